@@ -1,0 +1,3 @@
+// Placeholder until the shell lands.
+#include "app/app_main.h"
+void AppMain() {}

@@ -1,0 +1,35 @@
+// Window, screen mode and frame presentation: the platform's lifetime calls.
+#pragma once
+
+// Size of the game's picture; the window scales it to fit.
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+// SetDrawTarget's argument for the back buffer.
+constexpr int kDrawTargetBack = -2;
+
+// Starts window, screen, sound and input: 0, or -1 on failure.
+int PlatformInit();
+// Releases everything PlatformInit started (and every archive); safe to call after a failed init.
+int PlatformEnd();
+// Handles window messages: -1 once the window is closed, else 0. While the window is
+// inactive it waits until the window is active again (or closed).
+int PumpMessages();
+// 1 asks for a window (the game always runs windowed); 0 for full screen.
+int ChangeWindowMode(int windowed);
+// Sets the window caption (UTF-8).
+int SetWindowTitle(const char* title);
+// Chooses the window icon by resource id (102 is the game's icon).
+int SetWindowIcon(int id);
+// 0: no log file is written. The platform never writes one.
+int SetLogOutput(int enable);
+// Before PlatformInit: records the request and returns 0. After: 0 if the mode was set as
+// asked, else nonzero. Setting a mode releases all images.
+int SetScreenMode(int width, int height, int bits, int hz);
+// The current mode.
+int GetScreenMode(int* width, int* height, int* bits);
+// Selects where drawing goes; kDrawTargetBack is the only target the game uses.
+int SetDrawTarget(int target);
+// Clears the back buffer to black.
+int ClearScreen();
+// Shows the back buffer and keeps the game at 60 frames per second.
+int FlipScreen();

@@ -1,0 +1,17 @@
+// Sound effects with several playback buffers, and looped background music.
+#pragma once
+
+// Loads a WAV or MP3 with `buffers` playback buffers (1 to 10): a handle >= 0, or -1.
+// Loading a path and buffer count whose handle is still held returns that handle.
+int LoadSound(const char* path, int buffers);
+// Starts the handle's next buffer in rotation from its beginning, stopping it first if it is
+// busy; returns at once. The game always calls StartSound(h, 1, 1).
+int StartSound(int sound, int playOnce, int fromStart);
+// Volume 0..255: gain 1000*log10(v/255) hundredths of a decibel; v <= 0 silent, above 255 as 255.
+int SetSoundVolume(int volume, int sound);
+// Replaces any music with the MP3 at path, looped (playType 3); -1 if it cannot be read.
+int StartMusic(const char* path, int playType);
+// Stops the music.
+int HaltMusic();
+// 1 while music plays, else 0.
+int IsMusicPlaying();

@@ -1,6 +1,8 @@
 // File operations over plain files; the archive reader slots in behind the same calls.
 #include "platform/file.h"
 
+#include "platform/file_log.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +17,11 @@ struct OpenFile {
 OpenFile g_files[kMaxOpenFiles];
 int g_useArchives = 0;
 std::string g_extension;
+void (*g_logger)(const char*) = nullptr;
+
+void LogCall(const std::string& line) {
+  if (g_logger) g_logger(line.c_str());
+}
 
 OpenFile* Get(int file) {
   if (file < 0 || file >= kMaxOpenFiles || !g_files[file].fp) return nullptr;
@@ -87,12 +94,16 @@ bool FileReadAll(const char* path, std::vector<uint8_t>& out) {
   return true;
 }
 
+void SetFileCallLogger(void (*logger)(const char*)) { g_logger = logger; }
+
 int UseArchives(int enable) {
+  LogCall("UseArchives " + std::to_string(enable));
   g_useArchives = enable ? 1 : 0;
   return 0;
 }
 
 int SetArchiveExtension(const char* ext) {
+  LogCall(std::string("SetArchiveExtension ") + (ext ? ext : ""));
   if (!ext || !*ext || std::strlen(ext) >= 64) {
     g_extension.clear();
   } else {

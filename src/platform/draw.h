@@ -14,6 +14,8 @@ int FillBox(int x1, int y1, int x2, int y2, int colour);
 int LoadImage(const char* path);
 // Releases every image handle.
 int FreeAllImages(int keep);
+// The size of an image: 0, or -1 for an invalid handle.
+int GetImageSize(int image, int* width, int* height);
 // Draws a whole image with its top-left at x,y; transparent 1 honours the image's alpha.
 int DrawImage(int x, int y, int image, int transparent);
 // Draws the w x h region at srcX,srcY of an image, unscaled, top-left at x,y;

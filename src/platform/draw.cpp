@@ -1,0 +1,124 @@
+// The drawing calls on the back buffer: blend state, boxes, and images from the image table.
+#include "platform/draw.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/backbuffer.h"
+#include "platform/canvas.h"
+#include "platform/file.h"
+#include "platform/image_store.h"
+#include "platform/png_decode.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr int kBlendOpaque = 0;
+constexpr int kBlendSubtract = 3;
+
+struct BlendState {
+  int mode = kBlendOpaque;
+  int param = 0;
+};
+
+BlendState& Blend() {
+  static BlendState state;
+  return state;
+}
+
+Canvas Screen() {
+  return Canvas{BackBufferPixels(), kScreenWidth, kScreenHeight, kScreenWidth};
+}
+
+void Record(const char* op, int image, std::vector<int> ints, double scale = 0, double angle = 0) {
+  if (!ScriptRecordsDrawCalls()) return;
+  DrawCall call;
+  call.op = op;
+  if (const StoredImage* stored = GetStoredImage(image)) call.image = stored->path;
+  call.ints = std::move(ints);
+  call.scale = scale;
+  call.angle = angle;
+  ScriptRecordDrawCall(std::move(call));
+}
+
+}  // namespace
+
+int MakeColor(int r, int g, int b) {
+  return int(0xFF000000u | uint32_t(r & 0xFF) << 16 | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF));
+}
+
+int SetBlendMode(int mode, int param) {
+  Record("SetBlendMode", -1, {mode, param});
+  if (mode != kBlendOpaque && mode != kBlendSubtract) return -1;
+  Blend() = BlendState{mode, std::clamp(param, 0, 255)};
+  return 0;
+}
+
+int FillBox(int x1, int y1, int x2, int y2, int colour) {
+  Record("FillBox", -1, {x1, y1, x2, y2, colour});
+  const BlendState& blend = Blend();
+  if (blend.mode == kBlendSubtract) {
+    CanvasSubtractFill(Screen(), x1, y1, x2, y2, uint32_t(colour), blend.param);
+  } else {
+    CanvasFill(Screen(), x1, y1, x2, y2, uint32_t(colour) | 0xFF000000u);
+  }
+  return 0;
+}
+
+int LoadImage(const char* path) {
+  if (path == nullptr) return -1;
+  ScriptLogLine(std::string("LoadImage ") + path);
+  int held = FindImage(path);
+  if (held >= 0) return held;
+  std::vector<uint8_t> bytes;
+  if (!FileReadAll(path, bytes)) return -1;
+  DecodedPng png;
+  if (!DecodePng(bytes.data(), bytes.size(), png)) return -1;
+  return AddImage(path, png.width, png.height, std::move(png.pixels));
+}
+
+int FreeAllImages(int keep) {
+  ScriptLogLine("FreeAllImages " + std::to_string(keep));
+  ReleaseAllImages();
+  return 0;
+}
+
+int GetImageSize(int image, int* width, int* height) {
+  const StoredImage* stored = GetStoredImage(image);
+  if (stored == nullptr) return -1;
+  if (width != nullptr) *width = stored->width;
+  if (height != nullptr) *height = stored->height;
+  return 0;
+}
+
+int DrawImage(int x, int y, int image, int transparent) {
+  Record("DrawImage", image, {x, y, transparent});
+  const StoredImage* stored = GetStoredImage(image);
+  if (stored == nullptr) return -1;
+  CanvasBlit(Screen(), x, y, ViewOf(*stored), CanvasRect{0, 0, stored->width, stored->height},
+             transparent != 0, false);
+  return 0;
+}
+
+int DrawImageRegion(int x, int y, int srcX, int srcY, int w, int h, int image, int transparent,
+                    int mirrored) {
+  Record("DrawImageRegion", image, {x, y, srcX, srcY, w, h, transparent, mirrored});
+  const StoredImage* stored = GetStoredImage(image);
+  if (stored == nullptr) return -1;
+  CanvasBlit(Screen(), x, y, ViewOf(*stored), CanvasRect{srcX, srcY, w, h}, transparent != 0,
+             mirrored != 0);
+  return 0;
+}
+
+int DrawImageRegionRotated(int cx, int cy, int srcX, int srcY, int w, int h, double scale,
+                           double angle, int image, int transparent, int mirrored) {
+  Record("DrawImageRegionRotated", image, {cx, cy, srcX, srcY, w, h, transparent, mirrored}, scale,
+         angle);
+  const StoredImage* stored = GetStoredImage(image);
+  if (stored == nullptr) return -1;
+  CanvasBlitRotated(Screen(), cx, cy, ViewOf(*stored), CanvasRect{srcX, srcY, w, h}, scale, angle,
+                    transparent != 0, mirrored != 0);
+  return 0;
+}

@@ -1,22 +1,51 @@
-// File operations over plain files; the archive reader slots in behind the same calls.
+// File operations: plain files, or members of resource archives that stand in for folders.
+//
+// With archives on, a path is made absolute against the current directory and each leading
+// folder, shortest first, is tried as an archive named folder + "." + extension (for
+// "/home/u/game/res/img/a.png": "/home.rsf", "/home/u.rsf", ..., "/home/u/game/res/img.rsf").
+// Candidate names keep the path's own letter case because Linux file names are
+// case-sensitive; the remembered folder is compared and members are looked up ignoring ASCII
+// case. Without an archive the plain file is opened with the caller's own path.
 #include "platform/file.h"
 
-#include "platform/file_log.h"
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include "platform/archive/archive_file.h"
+#include "platform/archive/archive_path.h"
+#include "platform/file_log.h"
 
 namespace {
 
+constexpr int kMaxOpenArchives = 512;
+constexpr const char* kDefaultExtension = "rsf";
+
+struct OpenArchive {
+  bool used = false;
+  std::string name;
+  int useCount = 0;
+  ArchiveFile file;
+};
+
 struct OpenFile {
-  FILE* fp = nullptr;
+  bool used = false;
+  FILE* fp = nullptr;  // a plain file
+  int archive = -1;    // or a member of this archive
+  ArchiveMember member;
+  uint64_t pos = 0;
   bool eof = false;
 };
 
+OpenArchive g_archives[kMaxOpenArchives];
 OpenFile g_files[kMaxOpenFiles];
 int g_useArchives = 0;
 std::string g_extension;
+// The folder (full path components) whose archive the last search found.
+std::vector<std::string> g_rememberedFolder;
 void (*g_logger)(const char*) = nullptr;
 
 void LogCall(const std::string& line) {
@@ -24,47 +53,164 @@ void LogCall(const std::string& line) {
 }
 
 OpenFile* Get(int file) {
-  if (file < 0 || file >= kMaxOpenFiles || !g_files[file].fp) return nullptr;
+  if (file < 0 || file >= kMaxOpenFiles || !g_files[file].used) return nullptr;
   return &g_files[file];
+}
+
+int FreeFileSlot() {
+  for (int i = 0; i < kMaxOpenFiles; ++i) {
+    if (!g_files[i].used) return i;
+  }
+  return -1;
+}
+
+std::string ArchiveName(const std::vector<std::string>& components, size_t count) {
+  return JoinPath(components, count) + "." +
+         (g_extension.empty() ? std::string(kDefaultExtension) : g_extension);
+}
+
+// Finds or opens the archive of that name; its use count grows by one. -1 if it is no archive
+// or the table is full of archives in use.
+int AcquireArchive(const std::string& name) {
+  for (int i = 0; i < kMaxOpenArchives; ++i) {
+    if (g_archives[i].used && g_archives[i].name == name) {
+      ++g_archives[i].useCount;
+      return i;
+    }
+  }
+  int slot = -1;
+  for (int i = 0; i < kMaxOpenArchives && slot < 0; ++i) {
+    if (!g_archives[i].used) slot = i;
+  }
+  if (slot < 0) {
+    for (int i = 0; i < kMaxOpenArchives; ++i) {
+      if (g_archives[i].useCount == 0) g_archives[i] = OpenArchive{};
+    }
+    for (int i = 0; i < kMaxOpenArchives && slot < 0; ++i) {
+      if (!g_archives[i].used) slot = i;
+    }
+    if (slot < 0) return -1;
+  }
+  ArchiveFile file;
+  if (!OpenArchiveFile(name.c_str(), file)) return -1;
+  g_archives[slot] = OpenArchive{true, name, 1, std::move(file)};
+  return slot;
+}
+
+int OpenPlain(int slot, const char* path) {
+  FILE* fp = std::fopen(path, "rb");
+  if (!fp) return -1;
+  g_files[slot] = OpenFile{};
+  g_files[slot].used = true;
+  g_files[slot].fp = fp;
+  return slot;
+}
+
+// Looks the member up in the archive and opens it in the slot; the archive's use count drops
+// back if it cannot.
+int OpenMember(int slot, int archive, const std::vector<std::string>& components, size_t skip) {
+  OpenArchive& a = g_archives[archive];
+  std::vector<std::string_view> member(components.begin() + static_cast<long>(skip),
+                                       components.end());
+  ArchiveEntry entry;
+  ArchiveMember opened;
+  if (!FindArchiveMember(TableOf(a.file), member, entry) ||
+      !OpenArchiveMember(a.file, entry, opened)) {
+    --a.useCount;
+    return -1;
+  }
+  g_files[slot] = OpenFile{};
+  g_files[slot].used = true;
+  g_files[slot].archive = archive;
+  g_files[slot].member = std::move(opened);
+  return slot;
+}
+
+std::string CurrentDirectory() {
+  std::string dir(256, '\0');
+  while (!getcwd(dir.data(), dir.size())) {
+    if (dir.size() > (1u << 20)) return std::string();
+    dir.resize(dir.size() * 2);
+  }
+  dir.resize(std::strlen(dir.c_str()));
+  return dir;
 }
 
 }  // namespace
 
 int FileOpen(const char* path) {
   if (!path) return -1;
-  int slot = -1;
-  for (int i = 0; i < kMaxOpenFiles; ++i) {
-    if (!g_files[i].fp) {
-      slot = i;
-      break;
-    }
-  }
+  int slot = FreeFileSlot();
   if (slot < 0) return -1;
-  FILE* fp = std::fopen(path, "rb");
-  if (!fp) return -1;
-  g_files[slot] = OpenFile{fp, false};
-  return slot;
+  if (!g_useArchives) return OpenPlain(slot, path);
+
+  std::vector<std::string> full = FullPathComponents(CurrentDirectory(), path);
+  if (!g_rememberedFolder.empty() && full.size() > g_rememberedFolder.size() &&
+      StartsWithFolder(full, g_rememberedFolder)) {
+    int archive = AcquireArchive(ArchiveName(g_rememberedFolder, g_rememberedFolder.size()));
+    if (archive < 0) return OpenPlain(slot, path);
+    return OpenMember(slot, archive, full, g_rememberedFolder.size());
+  }
+  // Every leading folder, shortest first; never the file's own name.
+  for (size_t count = 1; count < full.size(); ++count) {
+    int archive = AcquireArchive(ArchiveName(full, count));
+    if (archive < 0) continue;
+    g_rememberedFolder.assign(full.begin(), full.begin() + static_cast<long>(count));
+    return OpenMember(slot, archive, full, count);
+  }
+  return OpenPlain(slot, path);
 }
 
 int64_t FileRead(int file, void* buffer, int64_t n) {
   OpenFile* f = Get(file);
-  if (!f || n <= 0) return 0;
-  size_t got = std::fread(buffer, 1, static_cast<size_t>(n), f->fp);
-  f->eof = got == 0;
-  return static_cast<int64_t>(got);
+  if (!f || n <= 0 || !buffer) return 0;
+  if (f->fp) {
+    size_t got = std::fread(buffer, 1, static_cast<size_t>(n), f->fp);
+    f->eof = got == 0;
+    return static_cast<int64_t>(got);
+  }
+  if (f->pos >= f->member.size) {
+    f->eof = true;
+    return 0;
+  }
+  uint64_t take = f->member.size - f->pos;
+  if (static_cast<uint64_t>(n) < take) take = static_cast<uint64_t>(n);
+  if (!ReadArchiveMember(g_archives[f->archive].file, f->member, f->pos,
+                         static_cast<uint8_t*>(buffer), take)) {
+    return 0;
+  }
+  f->pos += take;
+  f->eof = false;
+  return static_cast<int64_t>(take);
 }
 
 int FileSeek(int file, int64_t offset, int origin) {
   OpenFile* f = Get(file);
   if (!f || origin < 0 || origin > 2) return -1;
-  static const int kOrigins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   f->eof = false;
-  return std::fseek(f->fp, static_cast<long>(offset), kOrigins[origin]) == 0 ? 0 : -1;
+  if (f->fp) {
+    static const int kOrigins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    return std::fseek(f->fp, static_cast<long>(offset), kOrigins[origin]) == 0 ? 0 : -1;
+  }
+  const int64_t size = f->member.size;
+  const int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(f->pos) : size;
+  // Clamp without overflowing: base and size are at most 2^32.
+  int64_t target;
+  if (offset < -base) {
+    target = 0;
+  } else if (offset > size - base) {
+    target = size;
+  } else {
+    target = base + offset;
+  }
+  f->pos = static_cast<uint64_t>(target);
+  return 0;
 }
 
 int64_t FileTell(int file) {
   OpenFile* f = Get(file);
-  return f ? static_cast<int64_t>(std::ftell(f->fp)) : -1;
+  if (!f) return -1;
+  return f->fp ? static_cast<int64_t>(std::ftell(f->fp)) : static_cast<int64_t>(f->pos);
 }
 
 int FileEof(int file) {
@@ -75,7 +221,11 @@ int FileEof(int file) {
 int FileClose(int file) {
   OpenFile* f = Get(file);
   if (!f) return -1;
-  std::fclose(f->fp);
+  if (f->fp) {
+    std::fclose(f->fp);
+  } else if (f->archive >= 0 && g_archives[f->archive].useCount > 0) {
+    --g_archives[f->archive].useCount;
+  }
   *f = OpenFile{};
   return 0;
 }
@@ -94,7 +244,9 @@ bool FileReadAll(const char* path, std::vector<uint8_t>& out) {
   return true;
 }
 
-void SetFileCallLogger(void (*logger)(const char*)) { g_logger = logger; }
+void SetFileCallLogger(void (*logger)(const char*)) {
+  g_logger = logger;
+}
 
 int UseArchives(int enable) {
   LogCall("UseArchives " + std::to_string(enable));
@@ -114,6 +266,8 @@ int SetArchiveExtension(const char* ext) {
 
 void CloseAllFiles() {
   for (int i = 0; i < kMaxOpenFiles; ++i) {
-    if (g_files[i].fp) FileClose(i);
+    if (g_files[i].used) FileClose(i);
   }
+  for (OpenArchive& a : g_archives) a = OpenArchive{};
+  g_rememberedFolder.clear();
 }

@@ -1,0 +1,48 @@
+// An archive file opened for reading: its key, header and table block in memory, and the
+// bytes of its members, descrambled (and decoded whole for compressed members).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/archive/archive_key.h"
+#include "platform/archive/archive_table.h"
+
+// Decoded members larger than this are refused, whatever their header says.
+constexpr uint64_t kMaxDecodedMemberSize = uint64_t{1} << 30;
+
+struct FileCloser {
+  void operator()(FILE* fp) const { std::fclose(fp); }
+};
+
+// An open archive.
+struct ArchiveFile {
+  std::unique_ptr<FILE, FileCloser> fp;
+  uint64_t fileSize = 0;
+  ArchiveKey key{};
+  ArchiveHeader header;
+  std::vector<uint8_t> block;
+};
+
+// One member ready to be read: straight from the archive, or decoded whole.
+struct ArchiveMember {
+  uint64_t fileOffset = 0;  // where a straight member's bytes start
+  uint32_t size = 0;
+  std::unique_ptr<uint8_t[]> decoded;  // set for a compressed member
+};
+
+// Opens name as an archive: default key, then fallback key; magic, version and that the
+// table block fits are checked. False if it is no archive.
+bool OpenArchiveFile(const char* name, ArchiveFile& out);
+// The table block of an open archive.
+ArchiveTable TableOf(const ArchiveFile& archive);
+// Reads n bytes at file offset and descrambles them; false unless all n were read.
+bool ReadArchiveBytes(const ArchiveFile& archive, uint64_t offset, uint8_t* buffer, size_t n);
+// Prepares an entry for reading: checks that its data fits, decodes a compressed member.
+// False if the data does not fit or does not decode to exactly the member's size.
+bool OpenArchiveMember(const ArchiveFile& archive, const ArchiveEntry& entry, ArchiveMember& out);
+// Copies n bytes from position pos of the member (the caller keeps pos + n <= size).
+bool ReadArchiveMember(const ArchiveFile& archive, const ArchiveMember& member, uint64_t pos,
+                       uint8_t* buffer, size_t n);

@@ -1,0 +1,207 @@
+// Sound effects and music on SDL2_mixer; in scripted mode only checked and logged.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/audio_device.h"
+#include "platform/backbuffer.h"
+#include "platform/file.h"
+#include "platform/scripted.h"
+#include "platform/sound.h"
+
+namespace {
+
+constexpr int kSampleRate = 44100;
+constexpr int kChunkSamples = 1024;
+constexpr int kMaxBuffers = 10;
+
+struct Sound {
+  std::string path;
+  int buffers = 1;   // as asked (the key for reuse)
+  int channels = 1;  // buffers clamped to 1..10
+  Mix_Chunk* chunk = nullptr;
+  int firstChannel = -1;  // buffer b plays on mixer channel firstChannel + b
+  int next = 0;           // buffer that plays next
+};
+
+struct Music {
+  std::vector<uint8_t> bytes;  // kept alive while the mixer streams from them
+  Mix_Music* music = nullptr;
+  bool playing = false;  // without a device (or scripted): started and not halted
+};
+
+bool g_audio = false;
+int g_channelsInUse = 0;
+std::vector<Sound> g_sounds;
+Music g_music;
+
+Sound* Get(int sound) {
+  if (sound < 0 || sound >= static_cast<int>(g_sounds.size())) return nullptr;
+  return &g_sounds[static_cast<size_t>(sound)];
+}
+
+std::string SoundName(int sound) {
+  const Sound* s = Get(sound);
+  return s ? s->path : std::to_string(sound);
+}
+
+bool FileReadable(const char* path) {
+  const int file = FileOpen(path);
+  if (file < 0) return false;
+  FileClose(file);
+  return true;
+}
+
+Mix_Chunk* DecodeChunk(const char* path) {
+  std::vector<uint8_t> bytes;
+  if (!FileReadAll(path, bytes) || bytes.empty() || bytes.size() > INT_MAX) return nullptr;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) return nullptr;
+  return Mix_LoadWAV_RW(rw, 1);  // the chunk holds its own decoded copy
+}
+
+void FreeMusic() {
+  if (g_music.music) {
+    Mix_HaltMusic();
+    Mix_FreeMusic(g_music.music);
+  }
+  g_music = Music{};
+}
+
+}  // namespace
+
+void OpenAudio() {
+  g_audio = false;
+  if (IsScriptedMode()) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  Mix_Init(MIX_INIT_MP3);
+  if (Mix_OpenAudio(kSampleRate, MIX_DEFAULT_FORMAT, 2, kChunkSamples) != 0) {
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  Mix_AllocateChannels(0);
+  g_audio = true;
+}
+
+void CloseAudio() {
+  if (g_audio) {
+    Mix_HaltChannel(-1);
+    FreeMusic();
+    for (Sound& s : g_sounds) Mix_FreeChunk(s.chunk);
+    Mix_AllocateChannels(0);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  g_music = Music{};
+  g_sounds.clear();
+  g_channelsInUse = 0;
+  g_audio = false;
+}
+
+bool AudioOpened() {
+  return g_audio;
+}
+
+int SoundChannel(int sound, int buffer) {
+  const Sound* s = Get(sound);
+  if (!s || s->firstChannel < 0 || buffer < 0 || buffer >= s->channels) return -1;
+  return s->firstChannel + buffer;
+}
+
+int MixerVolumeFor(int volume) {
+  if (volume <= 0) return 0;
+  volume = std::min(volume, 255);
+  // Gain in hundredths of a decibel, rounded, as the volume is specified; then linear.
+  const long gain = std::lround(1000.0 * std::log10(volume / 255.0));
+  return static_cast<int>(std::lround(MIX_MAX_VOLUME * std::pow(10.0, gain / 2000.0)));
+}
+
+int LoadSound(const char* path, int buffers) {
+  const std::string name = path ? path : "";
+  ScriptLogLine("LoadSound " + name + " " + std::to_string(buffers));
+  if (!path) return -1;
+  for (size_t i = 0; i < g_sounds.size(); ++i) {
+    if (g_sounds[i].path == name && g_sounds[i].buffers == buffers) return static_cast<int>(i);
+  }
+  Sound sound;
+  sound.path = name;
+  sound.buffers = buffers;
+  sound.channels = std::clamp(buffers, 1, kMaxBuffers);
+  if (g_audio) {
+    sound.chunk = DecodeChunk(path);
+    if (!sound.chunk) return -1;
+    sound.firstChannel = g_channelsInUse;
+    g_channelsInUse += sound.channels;
+    Mix_AllocateChannels(g_channelsInUse);
+    for (int b = 0; b < sound.channels; ++b) Mix_Volume(sound.firstChannel + b, MIX_MAX_VOLUME);
+  } else if (!FileReadable(path)) {
+    return -1;
+  }
+  g_sounds.push_back(sound);
+  return static_cast<int>(g_sounds.size() - 1);
+}
+
+int StartSound(int sound, int playOnce, int /*fromStart: always from the start*/) {
+  ScriptLogLine("StartSound " + SoundName(sound));
+  Sound* s = Get(sound);
+  if (!s) return -1;
+  const int buffer = s->next;
+  s->next = (s->next + 1) % s->channels;
+  if (!g_audio || !s->chunk) return 0;
+  const int channel = s->firstChannel + buffer;
+  Mix_HaltChannel(channel);
+  return Mix_PlayChannel(channel, s->chunk, playOnce ? 0 : -1) < 0 ? -1 : 0;
+}
+
+int SetSoundVolume(int volume, int sound) {
+  ScriptLogLine("SetSoundVolume " + std::to_string(volume) + " " + SoundName(sound));
+  Sound* s = Get(sound);
+  if (!s) return -1;
+  if (!g_audio || s->firstChannel < 0) return 0;
+  const int mixerVolume = MixerVolumeFor(volume);
+  for (int b = 0; b < s->channels; ++b) Mix_Volume(s->firstChannel + b, mixerVolume);
+  return 0;
+}
+
+int StartMusic(const char* path, int playType) {
+  const std::string name = path ? path : "";
+  ScriptLogLine("StartMusic " + name + " " + std::to_string(playType));
+  FreeMusic();
+  if (!path) return -1;
+  if (!g_audio) {
+    if (!FileReadable(path)) return -1;
+    g_music.playing = true;
+    return 0;
+  }
+  if (!FileReadAll(path, g_music.bytes) || g_music.bytes.empty() ||
+      g_music.bytes.size() > INT_MAX) {
+    g_music = Music{};
+    return -1;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(g_music.bytes.data(), static_cast<int>(g_music.bytes.size()));
+  g_music.music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+  if (!g_music.music || Mix_PlayMusic(g_music.music, playType == 3 ? -1 : 1) != 0) {
+    FreeMusic();
+    return -1;
+  }
+  return 0;
+}
+
+int HaltMusic() {
+  ScriptLogLine("HaltMusic");
+  FreeMusic();
+  return 0;
+}
+
+int IsMusicPlaying() {
+  if (g_audio) return g_music.music && Mix_PlayingMusic() ? 1 : 0;
+  return g_music.playing ? 1 : 0;
+}

@@ -1,0 +1,13 @@
+// Inside the platform: the sound device's lifetime, and what tests may ask about it.
+#pragma once
+
+// Opens the mixer (PlatformInit); without a device, sound calls do nothing.
+void OpenAudio();
+// Stops all sound and music and releases every sound handle (PlatformEnd).
+void CloseAudio();
+// True while a mixer device is open.
+bool AudioOpened();
+// The mixer channel of buffer b of a sound handle, or -1.
+int SoundChannel(int sound, int buffer);
+// The mixer volume (0..128) that SetSoundVolume gives for volume v.
+int MixerVolumeFor(int volume);

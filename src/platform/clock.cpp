@@ -1,0 +1,55 @@
+// The millisecond clock and waits: real time, or the virtual clock in scripted mode.
+#include "platform/clock.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/clock_start.h"
+#include "platform/platform_state.h"
+#include "platform/scripted.h"
+#include "platform/scripted_state.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+SteadyClock::time_point& Start() {
+  static SteadyClock::time_point start = SteadyClock::now();
+  return start;
+}
+
+}  // namespace
+
+void RestartClock() {
+  Start() = SteadyClock::now();
+}
+
+bool QuitPending() {
+  if (WindowClosed()) return true;
+  if (!PlatformStarted() || IsScriptedMode()) return false;
+  SDL_PumpEvents();
+  SDL_Event event;
+  return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+}
+
+int NowMillis() {
+  if (IsScriptedMode()) return ScriptNowMillis();
+  const auto elapsed = SteadyClock::now() - Start();
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+int WaitMillis(int ms) {
+  if (IsScriptedMode()) {
+    ScriptCurrentInput();  // a script may close the window in this frame
+    if (!WindowClosed()) ScriptAdvanceMillis(ms);
+    return 0;
+  }
+  const int start = NowMillis();
+  while (NowMillis() - start < ms) {
+    if (QuitPending()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 0;
+}

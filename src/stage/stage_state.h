@@ -49,6 +49,17 @@ enum SoundSlot : int {
   SE_COUNT = 12,
 };
 
+// Steps at which an item is bounce-tested at positions 0, 1 and 2, and the step it reaches the box.
+struct ItemArc {
+  int32_t bounce[3];
+  int32_t box;
+};
+// The arc of each kind 1..5 (entry 0 is unused).
+inline constexpr ItemArc kItemArcs[6] = {
+    {{0, 0, 0}, 0},    {{5, 14, 21}, 26}, {{5, 12, 17}, 20},
+    {{5, 10, 13}, 16}, {{5, 12, 17}, 20}, {{5, 10, 13}, 16},
+};
+
 constexpr int kItemSlots = 100;
 constexpr int kTimelineCells = 100;
 

@@ -42,8 +42,9 @@ int NowMillis() {
 
 int WaitMillis(int ms) {
   if (IsScriptedMode()) {
-    ScriptCurrentInput();  // a script may close the window in this frame
-    if (!WindowClosed()) ScriptAdvanceMillis(ms);
+    // Virtual time: the wait is over at once, and the clock always moves on, so that a
+    // loop waiting for the clock ends even after the window has closed.
+    ScriptAdvanceMillis(ms);
     return 0;
   }
   const int start = NowMillis();

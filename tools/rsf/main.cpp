@@ -163,7 +163,7 @@ int Cat(int argc, char** argv) {
   }
   std::vector<uint8_t> bytes;
   if (!LoadMember(archive, entry, bytes)) return Fail(std::string("member damaged: ") + argv[3]);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
     return Fail("cannot write to standard output");
   }
   return 0;

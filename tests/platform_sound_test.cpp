@@ -1,0 +1,182 @@
+// Sound and music on SDL2_mixer under the dummy audio driver: buffer rotation, volume,
+// handle reuse, music replacement, and a machine without an audio device.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/audio_device.h"
+#include "platform/screen.h"
+#include "platform/sound.h"
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, int v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, static_cast<int>(v & 0xFFFF));
+  Put16(out, static_cast<int>(v >> 16));
+}
+
+// Writes a mono 16-bit 44.1 kHz WAV of a 440 Hz tone lasting `seconds`.
+std::string WriteWav(const std::string& name, double seconds) {
+  const uint32_t samples = static_cast<uint32_t>(44100 * seconds);
+  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F'};
+  Put32(wav, 36 + samples * 2);
+  wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  Put32(wav, 16);
+  Put16(wav, 1);  // PCM
+  Put16(wav, 1);  // mono
+  Put32(wav, 44100);
+  Put32(wav, 44100 * 2);
+  Put16(wav, 2);
+  Put16(wav, 16);
+  wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+  Put32(wav, samples * 2);
+  for (uint32_t i = 0; i < samples; ++i) {
+    Put16(wav, static_cast<int>(8000 * std::sin(i * 2 * M_PI * 440 / 44100)));
+  }
+  const std::string path = testing::TempDir() + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(wav.data(), 1, wav.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+std::vector<int> g_halted;
+void NoteHalt(int channel) {
+  g_halted.push_back(channel);
+}
+
+class Sound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
+    ASSERT_TRUE(AudioOpened()) << Mix_GetError();
+    wav_ = WriteWav("tone.wav", 2.0);
+  }
+  void TearDown() override {
+    PlatformEnd();
+    std::remove(wav_.c_str());
+  }
+  std::string wav_;
+};
+
+TEST_F(Sound, StartSoundRotatesThroughItsBuffersAndRestartsABusyOne) {
+  const int sound = LoadSound(wav_.c_str(), 3);
+  ASSERT_GE(sound, 0);
+  const int ch[3] = {SoundChannel(sound, 0), SoundChannel(sound, 1), SoundChannel(sound, 2)};
+  EXPECT_EQ(SoundChannel(sound, 3), -1);
+  for (int b = 0; b < 3; ++b) {
+    EXPECT_EQ(Mix_Playing(ch[b]), 0);
+    EXPECT_EQ(StartSound(sound, 1, 1), 0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(Mix_Playing(ch[k]) != 0, k <= b) << b << " " << k;
+  }
+  // The fourth start stops the first buffer (still busy) and plays it again.
+  g_halted.clear();
+  Mix_ChannelFinished(&NoteHalt);
+  EXPECT_EQ(StartSound(sound, 1, 1), 0);
+  Mix_ChannelFinished(nullptr);
+  EXPECT_EQ(g_halted, std::vector<int>{ch[0]});
+  EXPECT_NE(Mix_Playing(ch[0]), 0);
+  EXPECT_EQ(StartSound(-1, 1, 1), -1);
+  EXPECT_EQ(StartSound(sound + 100, 1, 1), -1);
+}
+
+TEST_F(Sound, BufferCountIsClampedAndHeldHandlesAreReused) {
+  struct Case {
+    int asked, channels;
+  };
+  const Case cases[] = {{0, 1}, {1, 1}, {3, 3}, {10, 10}, {25, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const int sound = LoadSound(wav_.c_str(), c.asked);
+    ASSERT_GE(sound, 0);
+    EXPECT_NE(SoundChannel(sound, c.channels - 1), -1);
+    EXPECT_EQ(SoundChannel(sound, c.channels), -1);
+    EXPECT_EQ(LoadSound(wav_.c_str(), c.asked), sound);
+  }
+  // Every buffer has a channel of its own.
+  const int a = LoadSound(wav_.c_str(), 3), b = LoadSound(wav_.c_str(), 10);
+  EXPECT_NE(SoundChannel(a, 0), SoundChannel(b, 0));
+  EXPECT_EQ(Mix_AllocateChannels(-1), 1 + 1 + 3 + 10 + 10);
+}
+
+TEST_F(Sound, MissingOrUndecodableFilesGiveMinusOne) {
+  EXPECT_EQ(LoadSound("res/se/no-such-file.wav", 3), -1);
+  EXPECT_EQ(LoadSound(KESSARIA_SOURCE_DIR "/CMakeLists.txt", 3), -1);
+  EXPECT_EQ(LoadSound(nullptr, 3), -1);
+}
+
+TEST_F(Sound, VolumeFollowsTheDecibelCurve) {
+  struct Case {
+    int volume, mixer;
+  };
+  // gain = round(1000 * log10(v / 255)) hundredths of a dB; mixer = round(128 * 10^(gain / 2000))
+  const Case cases[] = {{255, 128}, {300, 128}, {128, 91}, {64, 64}, {1, 8}, {0, 0}, {-5, 0}};
+  for (const Case& c : cases) EXPECT_EQ(MixerVolumeFor(c.volume), c.mixer) << c.volume;
+
+  const int sound = LoadSound(wav_.c_str(), 3);
+  ASSERT_EQ(SetSoundVolume(128, sound), 0);
+  for (int b = 0; b < 3; ++b) EXPECT_EQ(Mix_Volume(SoundChannel(sound, b), -1), 91);
+  SetSoundVolume(0, sound);
+  for (int b = 0; b < 3; ++b) EXPECT_EQ(Mix_Volume(SoundChannel(sound, b), -1), 0);
+  EXPECT_EQ(SetSoundVolume(255, -1), -1);
+}
+
+TEST_F(Sound, MusicLoopsReplacesAndHalts) {
+  const std::string other = WriteWav("other.wav", 1.0);
+  EXPECT_EQ(IsMusicPlaying(), 0);
+  ASSERT_EQ(StartMusic(wav_.c_str(), 3), 0) << Mix_GetError();
+  EXPECT_EQ(IsMusicPlaying(), 1);
+  ASSERT_EQ(StartMusic(other.c_str(), 3), 0);
+  EXPECT_EQ(IsMusicPlaying(), 1);
+  EXPECT_EQ(HaltMusic(), 0);
+  EXPECT_EQ(IsMusicPlaying(), 0);
+  EXPECT_EQ(StartMusic("res/bgm/no-such-file.mp3", 3), -1);
+  EXPECT_EQ(IsMusicPlaying(), 0);
+  std::remove(other.c_str());
+}
+
+TEST_F(Sound, LoadsMp3AsSoundAndMusic) {
+  const std::string mp3 = testing::TempDir() + "tone.mp3";
+  const std::string command = "lame --quiet " + wav_ + " " + mp3 + " 2>/dev/null";
+  if (std::system("command -v lame >/dev/null 2>&1") != 0 || std::system(command.c_str()) != 0) {
+    GTEST_SKIP() << "lame is not installed: no MP3 to test with";
+  }
+  const int sound = LoadSound(mp3.c_str(), 2);
+  EXPECT_GE(sound, 0) << Mix_GetError();
+  EXPECT_EQ(StartSound(sound, 1, 1), 0);
+  EXPECT_EQ(StartMusic(mp3.c_str(), 3), 0) << Mix_GetError();
+  EXPECT_EQ(IsMusicPlaying(), 1);
+  std::remove(mp3.c_str());
+}
+
+TEST(SoundWithoutDevice, RunsSilently) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ASSERT_EQ(PlatformInit(), 0);
+  EXPECT_FALSE(AudioOpened());
+  const std::string wav = WriteWav("silent.wav", 0.1);
+  const int sound = LoadSound(wav.c_str(), 3);
+  EXPECT_GE(sound, 0);  // a readable file still gets a handle
+  EXPECT_EQ(LoadSound("res/se/no-such-file.wav", 3), -1);
+  EXPECT_EQ(StartSound(sound, 1, 1), 0);
+  EXPECT_EQ(SetSoundVolume(100, sound), 0);
+  EXPECT_EQ(StartMusic(wav.c_str(), 3), 0);
+  EXPECT_EQ(IsMusicPlaying(), 1);
+  HaltMusic();
+  EXPECT_EQ(IsMusicPlaying(), 0);
+  PlatformEnd();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::remove(wav.c_str());
+}
+
+}  // namespace

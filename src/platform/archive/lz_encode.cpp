@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kMinMatch = 4;
 constexpr size_t kMaxMatch = 8195;
 constexpr size_t kMaxDistance = size_t{1} << 24;
-constexpr int kHashBits = 17;
+constexpr int kMaxHashBits = 17;
 constexpr int kChainDepth = 48;
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
@@ -22,10 +22,17 @@ struct Match {
   size_t dist = 0;
 };
 
-uint32_t Hash4(const uint8_t* p) {
+uint32_t Hash4(const uint8_t* p, int bits) {
   uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-  return (v * 2654435761u) >> (32 - kHashBits);
+  return (v * 2654435761u) >> (32 - bits);
+}
+
+// A hash table about twice the input's size, so small inputs do not pay for a large one.
+int HashBitsFor(size_t n) {
+  int bits = 8;
+  while (bits < kMaxHashBits && (size_t{1} << bits) < 2 * n) ++bits;
+  return bits;
 }
 
 size_t DistanceBytes(size_t dist) {
@@ -48,12 +55,16 @@ long Gain(const Match& m, const uint8_t* at, uint8_t escape) {
 class MatchFinder {
  public:
   MatchFinder(const uint8_t* data, size_t n)
-      : data_(data), n_(n), head_(size_t{1} << kHashBits, kNone), prev_(n, kNone) {}
+      : data_(data),
+        n_(n),
+        bits_(HashBitsFor(n)),
+        head_(size_t{1} << bits_, kNone),
+        prev_(n, kNone) {}
 
   // Adds position pos to the chains (positions must be added in order).
   void Insert(size_t pos) {
     if (pos + kMinMatch > n_) return;
-    uint32_t h = Hash4(data_ + pos);
+    uint32_t h = Hash4(data_ + pos, bits_);
     prev_[pos] = head_[h];
     head_[h] = static_cast<uint32_t>(pos);
   }
@@ -64,7 +75,7 @@ class MatchFinder {
     if (pos + kMinMatch > n_) return best;
     size_t limit = std::min(kMaxMatch, n_ - pos);
     const uint8_t* cur = data_ + pos;
-    uint32_t cand = head_[Hash4(cur)];
+    uint32_t cand = head_[Hash4(cur, bits_)];
     for (int depth = 0; depth < kChainDepth && cand != kNone; ++depth, cand = prev_[cand]) {
       size_t dist = pos - cand;
       if (dist > kMaxDistance) break;
@@ -84,6 +95,7 @@ class MatchFinder {
  private:
   const uint8_t* data_;
   size_t n_;
+  int bits_;
   std::vector<uint32_t> head_;
   std::vector<uint32_t> prev_;
 };

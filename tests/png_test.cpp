@@ -1,0 +1,273 @@
+// PNG decoding of every colour type and of damaged files; loading images through the table.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/draw.h"
+#include "platform/png_decode.h"
+
+namespace {
+
+struct PngSpec {
+  int width = 0, height = 0, colourType = 0, bitDepth = 8;
+  bool interlaced = false;
+  std::vector<uint8_t> rows{};          // packed rows, 16-bit samples big-endian
+  std::vector<png_color> palette{};     // palette images only
+  std::vector<uint8_t> paletteAlpha{};  // tRNS for a palette
+  png_color_16 key{};                   // tRNS colour key for grey or RGB
+  bool hasKey = false;
+};
+
+void WriteToVector(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+// Encodes a fixture with libpng's writer.
+std::vector<uint8_t> Encode(const PngSpec& spec) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    ADD_FAILURE() << "fixture encoding failed";
+    return {};
+  }
+  png_set_write_fn(png, &out, WriteToVector, nullptr);
+  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
+               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!spec.palette.empty()) {
+    png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
+  }
+  if (!spec.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+  }
+  if (spec.hasKey) png_set_tRNS(png, info, nullptr, 0, &spec.key);
+  png_write_info(png, info);
+  size_t rowBytes = spec.rows.size() / spec.height;
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < spec.height; ++y) {
+    rows.push_back(const_cast<png_bytep>(spec.rows.data() + y * rowBytes));
+  }
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+std::vector<uint32_t> Decode(const std::vector<uint8_t>& file) {
+  DecodedPng png;
+  EXPECT_TRUE(DecodePng(file.data(), file.size(), png));
+  return png.pixels;
+}
+
+TEST(PngDecode, EveryColourTypeBecomesStraightArgb) {
+  struct Case {
+    const char* name;
+    PngSpec spec;
+    std::vector<uint32_t> expected;
+  };
+  png_color_16 greyKey{};
+  greyKey.gray = 7;
+  png_color_16 rgbKey{};
+  rgbKey.red = 1, rgbKey.green = 2, rgbKey.blue = 3;
+  const Case cases[] = {
+      {"rgb8",
+       {2, 1, PNG_COLOR_TYPE_RGB, 8, false, {0x10, 0x20, 0x30, 0xFF, 0x00, 0x80}},
+       {0xFF102030u, 0xFFFF0080u}},
+      {"rgba8",
+       {2, 1, PNG_COLOR_TYPE_RGBA, 8, false, {0x10, 0x20, 0x30, 0x00, 0xAA, 0xBB, 0xCC, 0x7F}},
+       {0x00102030u, 0x7FAABBCCu}},
+      {"grey8", {2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {0x00, 0x9C}}, {0xFF000000u, 0xFF9C9C9Cu}},
+      {"grey1",
+       {3, 1, PNG_COLOR_TYPE_GRAY, 1, false, {0b10100000}},
+       {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}},
+      {"grey4", {2, 1, PNG_COLOR_TYPE_GRAY, 4, false, {0x5F}}, {0xFF555555u, 0xFFFFFFFFu}},
+      {"greyAlpha8",
+       {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {0x40, 0x80, 0xFF, 0x00}},
+       {0x80404040u, 0x00FFFFFFu}},
+      {"grey8Key",
+       {2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {7, 8}, {}, {}, greyKey, true},
+       {0x00070707u, 0xFF080808u}},
+      {"rgb8Key",
+       {2, 1, PNG_COLOR_TYPE_RGB, 8, false, {1, 2, 3, 1, 2, 4}, {}, {}, rgbKey, true},
+       {0x00010203u, 0xFF010204u}},
+      {"palette8",
+       {3,
+        1,
+        PNG_COLOR_TYPE_PALETTE,
+        8,
+        false,
+        {2, 0, 1},
+        {{0xFF, 0, 0}, {0, 0xFF, 0}, {0x12, 0x34, 0x56}},
+        {0x00, 0x80}},
+       {0xFF123456u, 0x00FF0000u, 0x8000FF00u}},
+      {"palette2",
+       {4,
+        1,
+        PNG_COLOR_TYPE_PALETTE,
+        2,
+        false,
+        {0b00011011},
+        {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}}},
+       {0xFF010101u, 0xFF020202u, 0xFF030303u, 0xFF040404u}},
+      {"rgba16",
+       {1, 1, PNG_COLOR_TYPE_RGBA, 16, false, {0xFF, 0xFF, 0x80, 0x80, 0x00, 0x00, 0x80, 0x80}},
+       {0x80FF8000u}},
+      {"grey16", {1, 1, PNG_COLOR_TYPE_GRAY, 16, false, {0x12, 0x34}}, {0xFF121212u}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = Encode(c.spec);
+    DecodedPng png;
+    ASSERT_TRUE(DecodePng(file.data(), file.size(), png)) << c.name;
+    EXPECT_EQ(png.width, c.spec.width) << c.name;
+    EXPECT_EQ(png.height, c.spec.height) << c.name;
+    EXPECT_EQ(png.pixels, c.expected) << c.name;
+  }
+}
+
+// A w x h RGBA picture whose every pixel differs.
+std::vector<uint8_t> GradientRgba(int w, int h) {
+  std::vector<uint8_t> rows;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      rows.insert(rows.end(),
+                  {uint8_t(x * 9), uint8_t(y * 13), uint8_t(x ^ y), uint8_t(255 - x - y)});
+    }
+  return rows;
+}
+
+TEST(PngDecode, InterlacedEqualsProgressive) {
+  for (int bitDepth : {8, 16}) {
+    PngSpec spec{13, 11, PNG_COLOR_TYPE_RGBA, 8, false, GradientRgba(13, 11)};
+    if (bitDepth == 16) {
+      std::vector<uint8_t> wide;
+      for (uint8_t b : spec.rows) wide.insert(wide.end(), {b, b});  // b * 257 scales back to b
+      spec.rows = wide;
+      spec.bitDepth = 16;
+    }
+    std::vector<uint32_t> plain = Decode(Encode(spec));
+    spec.interlaced = true;
+    std::vector<uint32_t> interlaced = Decode(Encode(spec));
+    ASSERT_EQ(plain.size(), 13u * 11u);
+    EXPECT_EQ(interlaced, plain) << bitDepth;
+    EXPECT_EQ(plain[5 * 13 + 4], 0xF6244101u);  // x 4, y 5: r 36, g 65, b 1, a 246
+  }
+}
+
+// A chunk with its length and CRC.
+void AppendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  uint32_t n = uint32_t(data.size());
+  out.insert(out.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+  size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  uint32_t crc = uint32_t(crc32(0, out.data() + start, uInt(out.size() - start)));
+  out.insert(out.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+}
+
+std::vector<uint8_t> HeaderOnly(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  AppendChunk(out, "IHDR",
+              {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 24),
+               uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h), 8, 6, 0, 0, 0});
+  AppendChunk(out, "IEND", {});
+  return out;
+}
+
+TEST(PngDecode, DamagedFilesFailCleanly) {
+  const std::vector<uint8_t> good =
+      Encode({9, 7, PNG_COLOR_TYPE_RGBA, 8, false, GradientRgba(9, 7)});
+  DecodedPng png;
+  ASSERT_TRUE(DecodePng(good.data(), good.size(), png));
+  // Every truncation fails (the last chunk is IEND, which the decoder reads too).
+  for (size_t n = 0; n < good.size(); ++n) {
+    EXPECT_FALSE(DecodePng(good.data(), n, png)) << n;
+    EXPECT_TRUE(png.pixels.empty());
+  }
+  // A damaged byte anywhere must never crash; inside the image data the CRC catches it.
+  for (size_t i = 8; i < good.size(); ++i) {
+    std::vector<uint8_t> bad = good;
+    bad[i] ^= 0x5A;
+    DecodePng(bad.data(), bad.size(), png);
+  }
+  std::vector<uint8_t> badData = good;
+  badData[good.size() - 20] ^= 0xFF;  // inside IDAT
+  EXPECT_FALSE(DecodePng(badData.data(), badData.size(), png));
+  const std::vector<uint8_t> garbage(100, 0x41);
+  EXPECT_FALSE(DecodePng(garbage.data(), garbage.size(), png));
+  EXPECT_FALSE(DecodePng(nullptr, 0, png));
+}
+
+TEST(PngDecode, RejectsAbsurdDimensions) {
+  struct Case {
+    uint32_t w, h;
+  } cases[] = {{20000, 1}, {1, 20000}, {8000, 8000}, {0x7FFFFFFF, 0x7FFFFFFF}, {0, 5}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = HeaderOnly(c.w, c.h);
+    DecodedPng png;
+    EXPECT_FALSE(DecodePng(file.data(), file.size(), png)) << c.w << "x" << c.h;
+  }
+}
+
+class ImageFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kessaria_png_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    FreeAllImages(0);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(ImageFiles, LoadingAHeldPathReturnsItsHandleUntilFreed) {
+  std::string a = Write("a.png", Encode({3, 2, PNG_COLOR_TYPE_RGBA, 8, false, GradientRgba(3, 2)}));
+  std::string b = Write("b.png", Encode({5, 4, PNG_COLOR_TYPE_RGBA, 8, false, GradientRgba(5, 4)}));
+  int first = LoadImage(a.c_str());
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(LoadImage(a.c_str()), first);
+  int other = LoadImage(b.c_str());
+  EXPECT_NE(other, first);
+  int w = 0, h = 0;
+  EXPECT_EQ(GetImageSize(other, &w, &h), 0);
+  EXPECT_EQ(w * 10 + h, 54);
+
+  FreeAllImages(0);
+  EXPECT_EQ(GetImageSize(first, &w, &h), -1);
+  int again = LoadImage(a.c_str());
+  ASSERT_GE(again, 0);
+  EXPECT_NE(again, first);  // an old handle never names a new image
+  EXPECT_EQ(GetImageSize(again, &w, &h), 0);
+  EXPECT_EQ(w * 10 + h, 32);
+}
+
+TEST_F(ImageFiles, MissingOrDamagedFilesGiveMinusOne) {
+  std::vector<uint8_t> good =
+      Encode({3, 2, PNG_COLOR_TYPE_RGB, 8, false, std::vector<uint8_t>(18, 7)});
+  std::string truncated = Write("cut.png", std::vector<uint8_t>(good.begin(), good.begin() + 40));
+  std::string empty = Write("empty.png", {});
+  EXPECT_EQ(LoadImage((dir_ / "missing.png").string().c_str()), -1);
+  EXPECT_EQ(LoadImage(truncated.c_str()), -1);
+  EXPECT_EQ(LoadImage(empty.c_str()), -1);
+  EXPECT_EQ(LoadImage(nullptr), -1);
+}
+
+}  // namespace

@@ -191,9 +191,14 @@ TEST_F(Focus, ClosingAnInactiveWindowEndsTheWait) {
   later.join();
 }
 
+// Runs this test program again with the RealWindow tests under other drivers. The GL
+// libraries those drivers load are unloaded before a leak report could name them, so leak
+// checking is off in the child; the in-process runs under the dummy driver check ours.
 int RunSelf(const std::string& prefix, const std::string& filter) {
-  const std::string command =
-      prefix + " /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=" + filter;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
+  const std::string command = prefix + " ASAN_OPTIONS='" + asanOptions + "' /proc/" +
+                              std::to_string(getpid()) + "/exe --gtest_filter=" + filter;
   return std::system(command.c_str());
 }
 

@@ -1,23 +1,134 @@
-// Placeholder until the stage scene lands: shows the background colour, leaves on Esc or close.
+// The stage scene: asset loading, the fade controller and the stage's frame loop.
+#include "app/config.h"
 #include "app/scene.h"
 #include "input/input_state.h"
 #include "platform/draw.h"
 #include "platform/input_devices.h"
 #include "platform/screen.h"
+#include "platform/sound.h"
 #include "render/draw_queue.h"
 #include "stage/stage_fire.h"
+#include "stage/stage_render.h"
+#include "stage/stage_rules.h"
+
+namespace {
+
+// Image slots in the order in which they are loaded.
+constexpr ImageSlot kImageLoadOrder[IMG_COUNT] = {
+    IMG_BACKGROUND, IMG_CATCHER,  IMG_CATCHER_ACTION, IMG_SCORE_NUMBER,
+    IMG_GAMEOVER,   IMG_MISS,     IMG_MISS_SKULL,     IMG_BOUND_EFFECT,
+    IMG_BOX,        IMG_JUMPER_G, IMG_JUMPER_B,       IMG_JUMPER_R,
+    IMG_CROSS,      IMG_SKULL,    IMG_STAR,           IMG_BUDDA,
+};
+
+// Path of an image slot for the given mode index (0 or 1).
+const char* StageImagePath(ImageSlot slot, int mode) {
+  switch (slot) {
+    case IMG_BACKGROUND:
+      return kBackgroundFiles[mode];
+    case IMG_CATCHER:
+      return kCatcherFiles[mode];
+    case IMG_CATCHER_ACTION:
+      return kCatcherActionFiles[mode];
+    default:
+      return kStageImageFiles[slot];
+  }
+}
+
+bool KeyPressed(int code) {
+  return g_keys[code] != 0 && g_prevKeys[code] == 0;
+}
+
+// The game's part of a frame: play, the miss sequence, or the game-over delay.
+void TickGame(StageState& s) {
+  if (s.gameOverDone) return;
+  if (!s.missActive) {
+    TickStage(s);
+  } else if (!s.gameOver) {
+    TickMiss(s);
+  }
+  if (s.gameOver) TickGameOver(s);
+}
+
+}  // namespace
+
+void LoadStageAssets(StageState& s) {
+  const int mode = g_mode == MODE_EXTRA ? 1 : 0;
+  for (ImageSlot slot : kImageLoadOrder) s.images[slot] = LoadImage(StageImagePath(slot, mode));
+  for (int i = 0; i < SE_COUNT; ++i) {
+    s.sounds[i] = LoadSound(kStageSoundFiles[i], 3);
+    SetSoundVolume(g_wavVolume, s.sounds[i]);
+  }
+}
+
+void TickFade(StageFade& fade) {
+  StageFire* owner = fade.owner;
+  if (owner == nullptr) return;
+  int param = 0;
+  switch (owner->phase) {
+    case PHASE_OPEN:
+    case PHASE_OPENING:
+      if (!g_paused) {
+        if (owner->phase == PHASE_OPEN) {
+          fade.count = 0;
+          owner->phase = PHASE_OPENING;
+        }
+        ++fade.count;
+        if (fade.count >= kFadeFrames) owner->phase = PHASE_PLAY;
+      }
+      param = FadeInParam(fade.count);
+      break;
+    case PHASE_LEAVE:
+    case PHASE_CLOSING:
+      if (!g_paused) {
+        if (owner->phase == PHASE_LEAVE) {
+          fade.count = 0;
+          owner->phase = PHASE_CLOSING;
+        }
+        ++fade.count;
+        if (fade.count >= kFadeFrames) {
+          owner->phase = PHASE_PLAY;
+          owner->EndStage(0, 0);
+        }
+      }
+      param = FadeOutParam(fade.count);
+      break;
+    default:
+      return;
+  }
+  fade.cue.mode = 3;
+  fade.cue.colour = MakeColor(255, 255, 255);
+  fade.cue.param = param;
+  QueueDraw(&fade.cue, 0);
+}
 
 void StageFire::Run() {
+  SetWindowTitle("Kessaria");
+  phase = PHASE_OPEN;
+  fade.count = 0;
+  LoadStageAssets(state);
+  ResetStage(state);
   for (;;) {
     UpdateInput();
-    if (g_keys[KEY_ESCAPE]) g_nextScene = SCENE_EXIT;
+    TickFade(fade);
+    TickGame(state);
+    if (KeyPressed(KEY_P)) g_paused = g_paused ? 0 : 1;
+    if (!g_paused && g_keys[KEY_F12]) phase = PHASE_LEAVE;
+    if (g_keys[KEY_ESCAPE]) {
+      quit = 1;
+      g_nextScene = SCENE_EXIT;
+    }
     SetDrawTarget(kDrawTargetBack);
     ClearScreen();
     FillBox(0, 0, kScreenWidth, kScreenHeight, MakeColor(0, 0, 128));
+    DrawStage(state);
     FlushDrawQueue();
     FlipScreen();
-    if (PumpMessages() != 0) g_nextScene = SCENE_EXIT;
-    if (g_nextScene == SCENE_EXIT) return;
+    if (PumpMessages() != 0) {
+      g_nextScene = SCENE_EXIT;
+      return;
+    }
+    if (quit) return;
   }
 }
 

@@ -1,26 +1,179 @@
-// Placeholder until the title scene lands: shows the background colour, leaves on Esc or close.
+// The title scene: best score, mode switch, how-to page on a first play, and the start of a game.
 #include "title/title.h"
 
+#include "app/config.h"
 #include "input/input_state.h"
+#include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/input_devices.h"
 #include "platform/screen.h"
+#include "platform/sound.h"
 #include "render/draw_queue.h"
+#include "render/fill_effect.h"
+
+namespace {
+
+constexpr int kFrameMillis = 16;
+// The MODE_NORMAL best from which the second mode is offered.
+constexpr int kExtraModeScore = 1000;
+
+bool ButtonPressed(int32_t bit) {
+  return (g_buttons & bit) != 0 && (g_prevButtons & bit) == 0;
+}
+
+int ModeIndex() {
+  return g_mode == MODE_EXTRA ? MODE_EXTRA : MODE_NORMAL;
+}
+
+}  // namespace
 
 void scTitle::Run() {
-  for (;;) {
-    UpdateInput();
-    if (g_keys[KEY_ESCAPE]) g_nextScene = SCENE_EXIT;
-    DrawTitle();
-    if (PumpMessages() != 0) g_nextScene = SCENE_EXIT;
-    if (g_nextScene == SCENE_EXIT) return;
+  SetWindowTitle("Now loading...");
+  background = LoadImage("res/img/title_bg.png");
+  background2 = LoadImage("res/img/title_bg2.png");
+  howtoPage = LoadImage("res/img/howto.png");
+  scoreDigits = LoadImage("res/img/text/score_number.png");
+  hiscoreCaption = LoadImage("res/img/title_hiscore.png");
+  firstPlayImage = LoadImage("res/img/title_first.png");
+  downHint = LoadImage("res/img/title_down.png");
+  upHint = LoadImage("res/img/title_up.png");
+  startSound = LoadSound("res/se/start.wav", 3);
+  SetSoundVolume(g_wavVolume, startSound);
+  changeSound = LoadSound("res/se/change.wav", 3);
+  SetSoundVolume(g_wavVolume, changeSound);
+  SetWindowTitle("Kessaria");
+
+  howtoShown = 0;
+  int32_t titleState = TITLE_OPEN;
+  int32_t fadeCount = 0;
+  int32_t frameStart = NowMillis();
+  FillEffect fill;
+
+  if (PumpMessages() == 0) {
+    for (;;) {
+      if (quit) break;
+      UpdateInput();
+
+      // The fades: each runs 40 frames and acts in its last one.
+      bool box = true;
+      int param = 0;
+      switch (titleState) {
+        case TITLE_OPEN:
+        case TITLE_OPENING:
+          if (titleState == TITLE_OPEN) {
+            fadeCount = 0;
+            titleState = TITLE_OPENING;
+          }
+          ++fadeCount;
+          if (fadeCount >= kFadeFrames) titleState = TITLE_MENU;
+          param = FadeInParam(fadeCount);
+          break;
+        case TITLE_START:
+        case TITLE_STARTING:
+          if (titleState == TITLE_START) {
+            fadeCount = 0;
+            titleState = TITLE_STARTING;
+          }
+          ++fadeCount;
+          if (fadeCount >= kFadeFrames) {
+            titleState = TITLE_MENU;
+            g_firstPlay = 0;
+            quit = 1;
+            g_nextScene = SCENE_STAGE;
+            g_stageNumber = 1;
+          }
+          param = FadeOutParam(fadeCount);
+          break;
+        case TITLE_SWITCH:
+        case TITLE_SWITCHING:
+          if (titleState == TITLE_SWITCH) {
+            fadeCount = 0;
+            titleState = TITLE_SWITCHING;
+          }
+          ++fadeCount;
+          if (fadeCount >= kFadeFrames) {
+            titleState = TITLE_OPEN;
+            g_mode = g_mode == MODE_NORMAL ? MODE_EXTRA : MODE_NORMAL;
+          }
+          param = FadeOutParam(fadeCount);
+          break;
+        case TITLE_HOWTO:
+        case TITLE_TO_HOWTO:
+          if (titleState == TITLE_HOWTO) {
+            fadeCount = 0;
+            titleState = TITLE_TO_HOWTO;
+          }
+          ++fadeCount;
+          if (fadeCount >= kFadeFrames) {
+            titleState = TITLE_OPEN;
+            howtoShown = 1;
+          }
+          param = FadeOutParam(fadeCount);
+          break;
+        default:
+          box = false;
+          break;
+      }
+      if (box) {
+        fill.mode = 3;
+        fill.colour = MakeColor(255, 255, 255);
+        fill.param = param;
+        QueueDraw(&fill, 0);
+      }
+
+      if (titleState == TITLE_MENU) {
+        if (IsKeyDown(KEY_RETURN) || ButtonPressed(BTN_1)) {
+          titleState = g_firstPlay == 1 && howtoShown == 0 ? TITLE_HOWTO : TITLE_START;
+          StartSound(startSound, 1, 1);
+        }
+        const int32_t switchButton = g_mode == MODE_NORMAL ? BTN_DOWN : BTN_UP;
+        if (ButtonPressed(switchButton) && g_hiscore[MODE_NORMAL] >= kExtraModeScore) {
+          titleState = TITLE_SWITCH;
+          StartSound(changeSound, 1, 1);
+        }
+      }
+
+      if (IsKeyDown(KEY_ESCAPE)) {
+        quit = 1;
+        g_nextScene = SCENE_EXIT;
+      }
+
+      DrawTitle();
+
+      const int wait = frameStart - NowMillis() + kFrameMillis;
+      if (wait > 0) WaitMillis(wait);
+      frameStart = NowMillis();
+
+      if (PumpMessages() != 0) break;
+    }
   }
+  if (!quit) g_nextScene = SCENE_EXIT;
 }
 
 void scTitle::DrawTitle() {
   SetDrawTarget(kDrawTargetBack);
   ClearScreen();
   FillBox(0, 0, kScreenWidth, kScreenHeight, MakeColor(0, 0, 128));
+  if (howtoShown == 1) {
+    DrawImage(0, 0, howtoPage, 0);
+  } else {
+    DrawImage(0, 0, g_mode == MODE_NORMAL ? background : background2, 0);
+    if (g_firstPlay == 1) {
+      DrawImage(0, 0, firstPlayImage, 1);
+    } else {
+      DrawImage(0, 0, hiscoreCaption, 1);
+      int b = g_hiscore[ModeIndex()];
+      if (b == 0) {
+        DrawImageRegion(345, 375, 0, 0, 60, 60, scoreDigits, 1, 0);
+      }
+      for (int x = 345; b > 0; b /= 10, x -= 40) {
+        DrawImageRegion(x, 375, 60 * (b % 10), 0, 60, 60, scoreDigits, 1, 0);
+      }
+      if (g_hiscore[MODE_NORMAL] >= kExtraModeScore) {
+        DrawImage(0, 0, g_mode == MODE_NORMAL ? downHint : upHint, 1);
+      }
+    }
+  }
   FlushDrawQueue();
   FlipScreen();
 }

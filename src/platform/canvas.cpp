@@ -161,6 +161,94 @@ inline uint32_t BlendPixelFast(uint32_t s, uint32_t d) {
   return s + (rb | (ag << 8));
 }
 
+inline long long FloorDiv(long long a, long long b) {  // b > 0
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Steps k with begin <= k < end.
+struct StepRange {
+  long long begin, end;
+};
+
+StepRange Intersect(StepRange a, StepRange b) {
+  StepRange r{std::max(a.begin, b.begin), std::min(a.end, b.end)};
+  if (r.end < r.begin) r.end = r.begin;
+  return r;
+}
+
+// The steps k in [0, n) with lo <= start + k * step <= hi, in exact integer arithmetic.
+StepRange StepsWithin(long long start, long long step, long long lo, long long hi, long long n) {
+  if (step < 0) return StepsWithin(-start, -step, -hi, -lo, n);
+  if (step == 0) return lo <= start && start <= hi ? StepRange{0, n} : StepRange{0, 0};
+  long long first = -FloorDiv(start - lo, step);  // ceil((lo - start) / step)
+  long long last = FloorDiv(hi - start, step);
+  StepRange r{std::max(first, 0LL), std::min(last + 1, n)};
+  if (r.end < r.begin) r.end = r.begin;
+  return r;
+}
+
+// Bilinear blend of a 2x2 block: down the columns by fy, then across by fx (both 0..255).
+inline uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fx,
+                         uint32_t fy) {
+  return Lerp(Lerp(t00, t01, fy), Lerp(t10, t11, fy), fx);
+}
+
+// The texels a rotated blit reads: the region's part of the image.
+struct TexelWindow {
+  const uint32_t* origin = nullptr;  // texel (0, 0) of the region
+  long long stride = 0;
+  long long x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // texels x0 <= x < x1, y0 <= y < y1 exist
+
+  // All four texels lie in the window.
+  uint32_t SampleInside(long long u, long long v) const {
+    const uint32_t* p = origin + (v >> 16) * stride + (u >> 16);
+    const uint32_t fx = uint32_t(u >> 8) & 0xFF, fy = uint32_t(v >> 8) & 0xFF;
+#ifdef KESSARIA_CANVAS_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    __m128i bottom =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)), zero);
+    __m128i down =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - fy))),
+                                     _mm_mullo_epi16(bottom, _mm_set1_epi16(short(fy)))),
+                       8);
+    const short gx = short(256 - fx), wx = short(fx);
+    __m128i across = _mm_mullo_epi16(down, _mm_set_epi16(wx, wx, wx, wx, gx, gx, gx, gx));
+    across = _mm_srli_epi16(_mm_add_epi16(across, _mm_srli_si128(across, 8)), 8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(across, across)));
+#else
+    return Bilinear(p[0], p[1], p[stride], p[stride + 1], fx, fy);
+#endif
+  }
+  // Texels outside the window count as transparent.
+  uint32_t SampleBordered(long long u, long long v) const {
+    const long long tx = u >> 16, ty = v >> 16;
+    auto at = [&](long long x, long long y) -> uint32_t {
+      return x < x0 || x >= x1 || y < y0 || y >= y1 ? 0u : origin[y * stride + x];
+    };
+    return Bilinear(at(tx, ty), at(tx + 1, ty), at(tx, ty + 1), at(tx + 1, ty + 1),
+                    uint32_t(u >> 8) & 0xFF, uint32_t(v >> 8) & 0xFF);
+  }
+  // Texels outside the window repeat the nearest edge.
+  uint32_t SampleClamped(long long u, long long v) const {
+    const long long tx = u >> 16, ty = v >> 16;
+    const long long xa = std::clamp(tx, x0, x1 - 1), xb = std::clamp(tx + 1, x0, x1 - 1);
+    const uint32_t* ra = origin + std::clamp(ty, y0, y1 - 1) * stride;
+    const uint32_t* rb = origin + std::clamp(ty + 1, y0, y1 - 1) * stride;
+    return Bilinear(ra[xa], ra[xb], rb[xa], rb[xb], uint32_t(u >> 8) & 0xFF,
+                    uint32_t(v >> 8) & 0xFF);
+  }
+};
+
+inline void BlendSample(uint32_t& d, uint32_t sample) {
+  const uint32_t a = sample >> 24;
+  if (a == 255) {
+    d = sample;
+  } else if (a != 0) {
+    d = BlendPixelFast(sample, d);
+  }
+}
+
 }  // namespace
 
 uint32_t PremultiplyPixel(uint32_t straight) {
@@ -235,11 +323,15 @@ void CanvasBlitRotated(const Canvas& dst, double cx, double cy, const CanvasImag
     return;
   }
   // Texels of the region (local coordinates) that lie on the image.
-  const long long lx0 = std::max(0LL, -(long long)region.x);
-  const long long lx1 = std::min<long long>(region.w, (long long)src.width - region.x);
-  const long long ly0 = std::max(0LL, -(long long)region.y);
-  const long long ly1 = std::min<long long>(region.h, (long long)src.height - region.y);
-  if (lx0 >= lx1 || ly0 >= ly1) return;
+  TexelWindow win;
+  win.x0 = std::max(0LL, -(long long)region.x);
+  win.x1 = std::min<long long>(region.w, (long long)src.width - region.x);
+  win.y0 = std::max(0LL, -(long long)region.y);
+  win.y1 = std::min<long long>(region.h, (long long)src.height - region.y);
+  if (win.x0 >= win.x1 || win.y0 >= win.y1) return;
+  win.stride = src.width;
+  win.origin =
+      (blend ? src.premultiplied : src.pixels) + (long long)region.y * src.width + region.x;
 
   const double c = std::cos(angle);
   const double s = std::sin(angle);
@@ -253,69 +345,49 @@ void CanvasBlitRotated(const Canvas& dst, double cx, double cy, const CanvasImag
   const long long by0 = (long long)std::clamp(std::floor(cy - ey), 0.0, double(dst.height));
   const long long by1 = (long long)std::clamp(std::ceil(cy + ey), 0.0, double(dst.height));
   if (bx0 >= bx1 || by0 >= by1) return;
+  const long long n = bx1 - bx0;
 
-  // Screen to texel space: turn back by angle, undo the scale, centre on the region. Texel
-  // i covers [i, i + 1); sampling positions are taken relative to texel centres.
+  // Screen to texel space: turn back by angle, undo the scale, centre on the region. Positions
+  // are 16.16 fixed point relative to texel centres, so texel t is exact at t << 16.
   constexpr double kOne = 65536.0;
-  const double mx = mirror ? -1.0 : 1.0;
-  const long long duDx = std::llround(mx * c / scale * kOne);
+  const long long duDx = std::llround((mirror ? -c : c) / scale * kOne);
   const long long dvDx = std::llround(-s / scale * kOne);
-  const uint32_t* texels = blend ? src.premultiplied : src.pixels;
-  const uint32_t* origin = texels + (long long)region.y * src.width + region.x;
-  const long long stride = src.width;
-  auto fetch = [&](long long tx, long long ty) -> uint32_t {
-    if (tx < lx0 || tx >= lx1 || ty < ly0 || ty >= ly1) return 0;
-    return origin[ty * stride + tx];
-  };
+  constexpr long long kUnit = 1LL << 16;
 
   for (long long py = by0; py < by1; ++py) {
     const double dy = py + 0.5 - cy;
     const double dx0 = bx0 + 0.5 - cx;
     const double u = (c * dx0 + s * dy) / scale;
     const double v = (-s * dx0 + c * dy) / scale;
-    const double fu = (mirror ? region.w / 2.0 - u : u + region.w / 2.0) - 0.5;
-    const double fv = v + region.h / 2.0 - 0.5;
-    long long uf = std::llround(fu * kOne);
-    long long vf = std::llround(fv * kOne);
-    uint32_t* row = dst.pixels + py * dst.stride;
-    for (long long px = bx0; px < bx1; ++px, uf += duDx, vf += dvDx) {
-      const long long tx = uf >> 16;
-      const long long ty = vf >> 16;
-      const uint32_t fx = uint32_t((uf >> 8) & 0xFF);
-      const uint32_t fy = uint32_t((vf >> 8) & 0xFF);
-      if (blend) {
-        if (tx < lx0 - 1 || tx >= lx1 || ty < ly0 - 1 || ty >= ly1) continue;
-        uint32_t t00, t10, t01, t11;
-        if (tx >= lx0 && tx + 1 < lx1 && ty >= ly0 && ty + 1 < ly1) {
-          const uint32_t* p = origin + ty * stride + tx;
-          t00 = p[0];
-          t10 = p[1];
-          t01 = p[stride];
-          t11 = p[stride + 1];
-        } else {
-          t00 = fetch(tx, ty);
-          t10 = fetch(tx + 1, ty);
-          t01 = fetch(tx, ty + 1);
-          t11 = fetch(tx + 1, ty + 1);
-        }
-        const uint32_t sample = Lerp(Lerp(t00, t10, fx), Lerp(t01, t11, fx), fy);
-        const uint32_t a = sample >> 24;
-        if (a == 0) continue;
-        row[px] = a == 255 ? sample : BlendPixelFast(sample, row[px]);
-      } else {
-        // Covered when the pixel centre falls inside the region's texels; edges clamp.
-        const long long cu = uf + (1 << 15);
-        const long long cv = vf + (1 << 15);
-        if (cu < lx0 * 65536 || cu >= lx1 * 65536 || cv < ly0 * 65536 || cv >= ly1 * 65536) {
-          continue;
-        }
-        const long long x0 = std::clamp(tx, lx0, lx1 - 1);
-        const long long x1 = std::clamp(tx + 1, lx0, lx1 - 1);
-        const long long y0 = std::clamp(ty, ly0, ly1 - 1);
-        const long long y1 = std::clamp(ty + 1, ly0, ly1 - 1);
-        const uint32_t top = Lerp(origin[y0 * stride + x0], origin[y0 * stride + x1], fx);
-        const uint32_t bottom = Lerp(origin[y1 * stride + x0], origin[y1 * stride + x1], fx);
-        row[px] = Lerp(top, bottom, fy) | kAlphaMask;
+    const long long u0 = std::llround(((mirror ? -u : u) + region.w / 2.0 - 0.5) * kOne);
+    const long long v0 = std::llround((v + region.h / 2.0 - 0.5) * kOne);
+    uint32_t* row = dst.pixels + py * dst.stride + bx0;
+    if (blend) {
+      // Touched: some of the four texels lies in the window. Inner: all four do.
+      StepRange touched =
+          Intersect(StepsWithin(u0, duDx, (win.x0 - 1) * kUnit, win.x1 * kUnit - 1, n),
+                    StepsWithin(v0, dvDx, (win.y0 - 1) * kUnit, win.y1 * kUnit - 1, n));
+      StepRange inner =
+          Intersect(StepsWithin(u0, duDx, win.x0 * kUnit, (win.x1 - 1) * kUnit - 1, n),
+                    StepsWithin(v0, dvDx, win.y0 * kUnit, (win.y1 - 1) * kUnit - 1, n));
+      inner.begin = std::clamp(inner.begin, touched.begin, touched.end);
+      inner.end = std::clamp(inner.end, inner.begin, touched.end);
+      for (long long k = touched.begin; k < inner.begin; ++k) {
+        BlendSample(row[k], win.SampleBordered(u0 + k * duDx, v0 + k * dvDx));
+      }
+      for (long long k = inner.begin; k < inner.end; ++k) {
+        BlendSample(row[k], win.SampleInside(u0 + k * duDx, v0 + k * dvDx));
+      }
+      for (long long k = inner.end; k < touched.end; ++k) {
+        BlendSample(row[k], win.SampleBordered(u0 + k * duDx, v0 + k * dvDx));
+      }
+    } else {
+      // Covered when the pixel centre falls inside the window; edges clamp.
+      StepRange covered =
+          Intersect(StepsWithin(u0 + kUnit / 2, duDx, win.x0 * kUnit, win.x1 * kUnit - 1, n),
+                    StepsWithin(v0 + kUnit / 2, dvDx, win.y0 * kUnit, win.y1 * kUnit - 1, n));
+      for (long long k = covered.begin; k < covered.end; ++k) {
+        row[k] = win.SampleClamped(u0 + k * duDx, v0 + k * dvDx) | kAlphaMask;
       }
     }
   }

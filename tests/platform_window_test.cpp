@@ -14,6 +14,7 @@
 #include "platform/backbuffer.h"
 #include "platform/clock.h"
 #include "platform/input_devices.h"
+#include "platform/message_box.h"
 #include "platform/screen.h"
 
 namespace {
@@ -150,6 +151,20 @@ TEST_F(RealWindow, EndsAndStartsAgain) {
   EXPECT_EQ(PlatformEnd(), 0);
   ASSERT_EQ(PlatformInit(), 0);
   EXPECT_EQ(PumpMessages(), 0);  // a new run starts with an open window
+}
+
+TEST(MessageBox, WithoutADisplayTheTextGoesToStandardError) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);  // as under CTest, also when run by hand
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(
+      ShowMessageBox(
+          "hisc.sav "
+          "\xe3\x81\x8c\xe5\xa3\x8a\xe3\x82\x8c\xe3\x81\xa6\xe3\x81\x84\xe3\x81\xbe\xe3\x81\x99"),
+      0);
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "hisc.sav "
+      "\xe3\x81\x8c\xe5\xa3\x8a\xe3\x82\x8c\xe3\x81\xa6\xe3\x81\x84\xe3\x81\xbe\xe3\x81\x99\n");
 }
 
 // Focus handling waits for real time, so it runs under the dummy driver only (a window

@@ -1,3 +1,56 @@
-// Placeholder until the shell lands.
+// The scene loop: loads the best scores, runs one scene after another, saves the best scores.
 #include "app/app_main.h"
-void AppMain() {}
+
+#include <memory>
+#include <new>
+
+#include "app/hiscore.h"
+#include "app/scene.h"
+#include "stage/stage_fire.h"
+#include "title/title.h"
+
+namespace {
+
+// Runs one visit of a freshly made scene and destroys it. A scene that cannot be made ends
+// the loop in order, so the best scores are still saved.
+template <typename SceneType>
+void Visit() {
+  std::unique_ptr<Scene> scene(new (std::nothrow) SceneType());
+  if (!scene) {
+    g_nextScene = SCENE_EXIT;
+    return;
+  }
+  scene->Run();
+}
+
+}  // namespace
+
+void AppMain() {
+  g_nextScene = SCENE_TITLE;
+  g_stageNumber = 1;
+  if (!LoadHiscore(g_hiscore)) {
+    g_firstPlay = 1;
+    g_hiscore[MODE_NORMAL] = 0;
+  }
+
+  while (g_nextScene != SCENE_EXIT) {
+    switch (g_nextScene) {
+      case SCENE_TITLE:
+        Visit<scTitle>();
+        break;
+      case SCENE_STAGE:
+        if (g_stageNumber == 1) {
+          Visit<scStageFire>();
+        } else {
+          g_nextScene = SCENE_EXIT;
+        }
+        break;
+      default:
+        g_nextScene = SCENE_EXIT;
+        break;
+    }
+  }
+
+  // Only the normal mode's best decides; the file holds both.
+  if (g_hiscore[MODE_NORMAL] > 0) SaveHiscore(g_hiscore);
+}

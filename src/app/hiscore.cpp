@@ -1,0 +1,145 @@
+// hisc.sav: the best score of each game mode, loaded at start-up and saved at exit.
+#include "app/hiscore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "app/safe_file.h"
+#include "platform/message_box.h"
+
+namespace {
+
+constexpr char kFileName[] = "hisc.sav";
+constexpr char kMagic[6] = {'t', 'o', 'v', 'r', 'e', 'k'};
+constexpr size_t kRecordOffset = 7;  // the record follows the magic and its 0x00
+constexpr size_t kRecordSize = 8;
+constexpr size_t kFileSize = kRecordOffset + kRecordSize;
+
+constexpr char kReadFailed[] = "セーブファイルの読み込みに失敗しました。";
+constexpr char kUnexpectedFormat[] = "予期しないファイル形式です。";
+constexpr char kSaveFailed[] = "ファイルの保存に失敗しました。";
+
+int32_t FromLittleEndian(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 |
+                              static_cast<uint32_t>(p[3]) << 24);
+}
+
+void AppendLittleEndian(std::vector<uint8_t>& out, int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// Reads size bytes from the start of fd; false if the read fails or ends early.
+bool ReadExactly(int fd, std::vector<uint8_t>& buffer) {
+  size_t done = 0;
+  while (done < buffer.size()) {
+    ssize_t n = read(fd, buffer.data() + done, buffer.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Opens hisc.sav for reading: a descriptor, or -1 when there is no regular file to read.
+int OpenForReading() {
+  int fd = open(kFileName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The whole file, or the message that says why it cannot be had.
+const char* ReadWhole(int fd, std::vector<uint8_t>& buffer) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_size < 0) return kReadFailed;
+  try {
+    buffer.resize(static_cast<size_t>(info.st_size));
+  } catch (const std::bad_alloc&) {
+    return kReadFailed;
+  } catch (const std::length_error&) {
+    return kReadFailed;
+  }
+  return ReadExactly(fd, buffer) ? nullptr : kReadFailed;
+}
+
+// The record after the magic and the first 0x00 (any bytes may come between the two), or the
+// message that says why the content is not a hiscore file.
+const char* ParseRecord(const std::vector<uint8_t>& buffer, int32_t record[2]) {
+  if (buffer.size() < sizeof kMagic || std::memcmp(buffer.data(), kMagic, sizeof kMagic) != 0) {
+    return kUnexpectedFormat;
+  }
+  const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(buffer.data(), 0, buffer.size()));
+  if (zero == nullptr) return kUnexpectedFormat;
+  const size_t recordAt = static_cast<size_t>(zero - buffer.data()) + 1;
+  if (buffer.size() - recordAt < kRecordSize) return kUnexpectedFormat;
+  record[0] = FromLittleEndian(buffer.data() + recordAt);
+  record[1] = FromLittleEndian(buffer.data() + recordAt + 4);
+  return nullptr;
+}
+
+// The bytes of the existing file past the record, which a save keeps. false if the file
+// exists but cannot be read.
+bool ReadTail(std::vector<uint8_t>& tail) {
+  tail.clear();
+  int fd = open(kFileName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  std::vector<uint8_t> whole;
+  const bool ok = ReadWhole(fd, whole) == nullptr;
+  close(fd);
+  if (ok && whole.size() > kFileSize) tail.assign(whole.begin() + kFileSize, whole.end());
+  return ok;
+}
+
+}  // namespace
+
+bool LoadHiscore(int32_t record[2]) {
+  int fd = OpenForReading();
+  if (fd < 0) return false;
+
+  std::vector<uint8_t> buffer;
+  int32_t loaded[2] = {0, 0};
+  const char* error = ReadWhole(fd, buffer);
+  if (error == nullptr) error = ParseRecord(buffer, loaded);
+  close(fd);
+  if (error != nullptr) {
+    buffer.clear();
+    buffer.shrink_to_fit();
+    ShowMessageBox(error);
+    unlink(kFileName);
+    return false;
+  }
+  record[0] = loaded[0];
+  record[1] = loaded[1];
+  return true;
+}
+
+bool SaveHiscore(const int32_t record[2]) {
+  // A file or folder that cannot be written is a silent failure, as it always was.
+  if (!CanReplaceFile(kFileName)) return false;
+
+  std::vector<uint8_t> tail;
+  bool ok = ReadTail(tail);
+  if (ok) {
+    std::vector<uint8_t> content(kMagic, kMagic + sizeof kMagic);
+    content.push_back(0);
+    AppendLittleEndian(content, record[0]);
+    AppendLittleEndian(content, record[1]);
+    content.insert(content.end(), tail.begin(), tail.end());
+    ok = ReplaceFileSafely(kFileName, content);
+  }
+  if (!ok) ShowMessageBox(kSaveFailed);
+  return ok;
+}

@@ -1,0 +1,121 @@
+// Shared by the scene tests: a temporary game directory with stand-in assets, and helpers
+// that read the recorded drawing calls frame by frame.
+#pragma once
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/scripted.h"
+
+namespace scene_test {
+
+// A valid 2x2 RGBA PNG.
+inline constexpr uint8_t kTinyPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+    0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72,
+    0xb6, 0x0d, 0x24, 0x00, 0x00, 0x00, 0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+    0xdf, 0xe0, 0xf0, 0x1f, 0x84, 0x19, 0x60, 0x0c, 0x00, 0x63, 0x4a, 0x0a, 0xf9, 0xb0, 0xa4,
+    0x4e, 0x31, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+// Every image the title and the stage load, in both modes.
+inline const char* const kGameImages[] = {
+    "res/img/title_bg.png",      "res/img/title_bg2.png",
+    "res/img/howto.png",         "res/img/title_hiscore.png",
+    "res/img/title_first.png",   "res/img/title_down.png",
+    "res/img/title_up.png",      "res/img/text/score_number.png",
+    "res/img/fire_BG.png",       "res/img/fire_BG2.png",
+    "res/img/brisca_normal.png", "res/img/brisca_action.png",
+    "res/img/ilvane_normal.png", "res/img/ilvane_action.png",
+    "res/img/bound_effect.png",  "res/img/tesh_G.png",
+    "res/img/tesh_B.png",        "res/img/tesh_R.png",
+    "res/img/star.png",          "res/img/cross.png",
+    "res/img/skull.png",         "res/img/budda.png",
+    "res/img/box.png",           "res/img/gameover.png",
+    "res/img/miss.png",          "res/img/miss_skull.png",
+};
+
+// Every sound effect of the title and the stage.
+inline const char* const kGameSounds[] = {
+    "res/se/start.wav",       "res/se/change.wav",        "res/se/bound.wav",
+    "res/se/jingle.wav",      "res/se/miss.wav",          "res/se/miss_skull.wav",
+    "res/se/recover.wav",     "res/se/rosario_bound.wav", "res/se/rosario_fall.wav",
+    "res/se/skull_bound.wav", "res/se/skull_fall.wav",    "res/se/star_open.wav",
+    "res/se/teshget.wav",     "res/se/gameover.wav",
+};
+
+// A fresh directory that becomes the current directory for the object's lifetime. With
+// standIns, it holds a tiny stand-in file for every image and sound effect, so each loads
+// as a handle of its own and the recorded calls name the file drawn or played.
+class GameDir {
+ public:
+  explicit GameDir(bool standIns) {
+    old_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kessaria-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+    std::filesystem::current_path(dir_);
+    if (!standIns) return;
+    for (const char* path : kGameImages) Write(path, kTinyPng, sizeof kTinyPng);
+    static const uint8_t kNotAWav[] = {'R', 'I', 'F', 'F'};
+    for (const char* path : kGameSounds) Write(path, kNotAWav, sizeof kNotAWav);
+  }
+  ~GameDir() {
+    std::filesystem::current_path(old_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  GameDir(const GameDir&) = delete;
+  GameDir& operator=(const GameDir&) = delete;
+
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  static void Write(const std::filesystem::path& path, const uint8_t* data, size_t size) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+  }
+
+  std::filesystem::path old_;
+  std::filesystem::path dir_;
+};
+
+// The recorded drawing calls, cut into frames at each FlipScreen.
+inline std::vector<std::vector<DrawCall>> DrawCallsByFrame() {
+  std::vector<std::vector<DrawCall>> frames(1);
+  for (const DrawCall& call : ScriptDrawCalls()) {
+    if (call.op == "FlipScreen") {
+      frames.emplace_back();
+    } else {
+      frames.back().push_back(call);
+    }
+  }
+  frames.pop_back();
+  return frames;
+}
+
+// Strength of the fade box of each presented frame, -1 for a frame without one.
+inline std::vector<int> FadeStrengths() {
+  std::vector<int> strengths;
+  for (const std::vector<DrawCall>& frame : DrawCallsByFrame()) {
+    int strength = -1;
+    for (const DrawCall& call : frame) {
+      if (call.op == "SetBlendMode" && call.ints.size() == 2 && call.ints[0] == 3) {
+        strength = call.ints[1];
+      }
+    }
+    strengths.push_back(strength);
+  }
+  return strengths;
+}
+
+// How many lines of the platform log are exactly `line`.
+inline int CountLog(const std::string& line) {
+  int n = 0;
+  for (const std::string& entry : ScriptLog()) n += entry == line ? 1 : 0;
+  return n;
+}
+
+}  // namespace scene_test

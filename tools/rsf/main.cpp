@@ -82,8 +82,9 @@ int Pack(int argc, char** argv) {
   uint64_t total = 0;
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
        it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    if (fs::equivalent(it->path(), outPath, ec)) continue;  // never pack the output itself
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc)) continue;
+    if (fs::equivalent(it->path(), outPath, fileEc)) continue;  // never pack the output itself
     ArchiveInput input;
     input.path = fs::relative(it->path(), dir).generic_string();
     if (!ReadWholeFile(it->path(), input.data)) return Fail("cannot read " + it->path().string());

@@ -12,6 +12,8 @@
 
 #include "platform/draw.h"
 #include "platform/png_decode.h"
+#include "platform/screen.h"
+#include "platform/scripted.h"
 
 namespace {
 
@@ -268,6 +270,34 @@ TEST_F(ImageFiles, MissingOrDamagedFilesGiveMinusOne) {
   EXPECT_EQ(LoadImage(truncated.c_str()), -1);
   EXPECT_EQ(LoadImage(empty.c_str()), -1);
   EXPECT_EQ(LoadImage(nullptr), -1);
+}
+
+TEST_F(ImageFiles, ScriptedModeLogsLoadsAndRecordsDrawingByPath) {
+  std::string a = Write("a.png", Encode({3, 2, PNG_COLOR_TYPE_RGBA, 8, false, GradientRgba(3, 2)}));
+  ScriptedConfig config;
+  config.logDrawCalls = true;
+  EnableScriptedMode(config);
+  ASSERT_EQ(PlatformInit(), 0);
+  ClearScriptLog();
+  ClearScriptDrawCalls();
+  int image = LoadImage(a.c_str());
+  DrawImageRegionRotated(10, 20, 0, 1, 3, 1, 1.5, 0.25, image, 1, 0);
+  DrawImage(4, 5, -1, 1);
+  FreeAllImages(0);
+  const std::vector<std::string> log = ScriptLog();
+  const std::vector<DrawCall> calls = ScriptDrawCalls();
+  PlatformEnd();
+  DisableScriptedMode();
+
+  EXPECT_EQ(log, (std::vector<std::string>{"LoadImage " + a, "FreeAllImages 0"}));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].op, "DrawImageRegionRotated");
+  EXPECT_EQ(calls[0].image, a);
+  EXPECT_EQ(calls[0].ints, (std::vector<int>{10, 20, 0, 1, 3, 1, 1, 0}));
+  EXPECT_EQ(calls[0].scale, 1.5);
+  EXPECT_EQ(calls[0].angle, 0.25);
+  EXPECT_EQ(calls[1].op, "DrawImage");
+  EXPECT_EQ(calls[1].image, "");
 }
 
 }  // namespace

@@ -204,18 +204,19 @@ struct TexelWindow {
     const uint32_t* p = origin + (v >> 16) * stride + (u >> 16);
     const uint32_t fx = uint32_t(u >> 8) & 0xFF, fy = uint32_t(v >> 8) & 0xFF;
 #ifdef KESSARIA_CANVAS_SSE2
+    // Top and bottom texels side by side, then one multiply-add per column and one across.
     const __m128i zero = _mm_setzero_si128();
-    __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-    __m128i bottom =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)), zero);
-    __m128i down =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - fy))),
-                                     _mm_mullo_epi16(bottom, _mm_set1_epi16(short(fy)))),
-                       8);
-    const short gx = short(256 - fx), wx = short(fx);
-    __m128i across = _mm_mullo_epi16(down, _mm_set_epi16(wx, wx, wx, wx, gx, gx, gx, gx));
-    across = _mm_srli_epi16(_mm_add_epi16(across, _mm_srli_si128(across, 8)), 8);
-    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(across, across)));
+    const __m128i pairs =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
+    const __m128i wy = _mm_set1_epi32(int(fy << 16 | (256 - fy)));
+    const __m128i left = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), wy), 8);
+    const __m128i right = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), wy), 8);
+    const __m128i wx = _mm_set1_epi32(int(fx << 16 | (256 - fx)));
+    __m128i out =
+        _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(left, _mm_slli_epi32(right, 16)), wx), 8);
+    out = _mm_packs_epi32(out, out);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
 #else
     return Bilinear(p[0], p[1], p[stride], p[stride + 1], fx, fy);
 #endif
@@ -375,8 +376,9 @@ void CanvasBlitRotated(const Canvas& dst, double cx, double cy, const CanvasImag
       for (long long k = touched.begin; k < inner.begin; ++k) {
         BlendSample(row[k], win.SampleBordered(u0 + k * duDx, v0 + k * dvDx));
       }
-      for (long long k = inner.begin; k < inner.end; ++k) {
-        BlendSample(row[k], win.SampleInside(u0 + k * duDx, v0 + k * dvDx));
+      long long uk = u0 + inner.begin * duDx, vk = v0 + inner.begin * dvDx;
+      for (long long k = inner.begin; k < inner.end; ++k, uk += duDx, vk += dvDx) {
+        BlendSample(row[k], win.SampleInside(uk, vk));
       }
       for (long long k = inner.end; k < touched.end; ++k) {
         BlendSample(row[k], win.SampleBordered(u0 + k * duDx, v0 + k * dvDx));

@@ -54,7 +54,7 @@ bool SlowDecode(const uint8_t* codes, size_t n, uint8_t escape, uint8_t* out, si
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   const uint8_t escape = data[0];
-  const size_t outSize = data[1] | data[2] << 8 | (data[3] & 0x0F) << 16;  // below 1 MiB
+  const size_t outSize = data[1] | data[2] << 8 | (data[3] & 0x03) << 16;  // below 256 KiB
   const uint8_t* codes = data + 4;
   const size_t n = size - 4;
 

@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "platform/input_devices.h"
@@ -72,6 +73,8 @@ void PushKey(Uint32 type, SDL_Scancode code) {
 }
 
 TEST(Keyboard, HeldKeysFollowTheEventsThatPumpMessagesHandles) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_Z);
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_LEFT);

@@ -2,6 +2,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/input_devices.h"
 #include "platform/screen.h"
 
@@ -12,6 +14,8 @@ class Pads : public ::testing::Test {
   void SetUp() override {
     // No window has focus in a test: let joystick events through anyway.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
   }
   // Ending the platform quits SDL, which drops the virtual devices too.

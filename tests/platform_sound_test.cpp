@@ -59,6 +59,8 @@ void NoteHalt(int channel) {
 class Sound : public ::testing::Test {
  protected:
   void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);  // a mixer that runs without sound hardware
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
     ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
     ASSERT_TRUE(AudioOpened()) << Mix_GetError();
     wav_ = WriteWav("tone.wav", 2.0);
@@ -162,6 +164,7 @@ TEST_F(Sound, LoadsMp3AsSoundAndMusic) {
 
 TEST(SoundWithoutDevice, RunsSilently) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
   ASSERT_EQ(PlatformInit(), 0);
   EXPECT_FALSE(AudioOpened());
   const std::string wav = WriteWav("silent.wav", 0.1);
@@ -175,7 +178,6 @@ TEST(SoundWithoutDevice, RunsSilently) {
   HaltMusic();
   EXPECT_EQ(IsMusicPlaying(), 0);
   PlatformEnd();
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::remove(wav.c_str());
 }
 

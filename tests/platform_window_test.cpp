@@ -56,6 +56,9 @@ void PushQuit() {
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Headless unless a run under another driver says otherwise.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     SetWindowTitle("Now loading...");
     ChangeWindowMode(1);
     SetScreenMode(640, 480, 32, 60);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -165,6 +164,16 @@ TEST(PngDecode, InterlacedEqualsProgressive) {
   }
 }
 
+// The CRC-32 that PNG chunks carry (over type and data).
+uint32_t Crc32(const uint8_t* data, size_t n) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
 // A chunk with its length and CRC.
 void AppendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
   uint32_t n = uint32_t(data.size());
@@ -172,7 +181,7 @@ void AppendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<
   size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  uint32_t crc = uint32_t(crc32(0, out.data() + start, uInt(out.size() - start)));
+  uint32_t crc = Crc32(out.data() + start, out.size() - start);
   out.insert(out.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
 }
 

@@ -115,19 +115,22 @@ def fade_edges(x, ms=3):
     return x
 
 
-def normalise(x, target_db=-14.0, peak_db=-1.0, window=0.1):
-    """Scales the loudest window's RMS to target_db, never letting the peak pass peak_db."""
+def loudness_gain(x, target_db=-14.0, peak_db=-1.0, window=0.1):
+    """The gain that brings the loudest window's RMS to target_db without the peak passing peak_db."""
     w = max(1, min(len(x), seconds(window)))
     sq = np.convolve(x * x, np.ones(w) / w, mode="valid")
     loud = np.sqrt(np.max(sq)) if len(sq) else 0.0
     if loud <= 0:
-        return x
+        return 1.0
     gain = 10 ** (target_db / 20) / loud
     peak = np.max(np.abs(x)) * gain
     limit = 10 ** (peak_db / 20)
-    if peak > limit:
-        gain *= limit / peak
-    return x * gain
+    return gain * (limit / peak if peak > limit else 1.0)
+
+
+def normalise(x, target_db=-14.0, peak_db=-1.0, window=0.1):
+    """Scales x by loudness_gain."""
+    return x * loudness_gain(x, target_db, peak_db, window)
 
 
 def write_wav(path, samples, channels=1):

@@ -1,4 +1,6 @@
 // The stage scene: asset loading, the fade controller and the stage's frame loop.
+#include "stage/stage_scene.h"
+
 #include "app/config.h"
 #include "app/scene.h"
 #include "input/input_state.h"
@@ -12,6 +14,20 @@
 #include "stage/stage_rules.h"
 
 namespace {
+
+const StageState* g_runningStage = nullptr;
+
+// Publishes a stage's record for as long as its Run lasts.
+class RunningStage {
+ public:
+  explicit RunningStage(const StageState& s) : previous_(g_runningStage) { g_runningStage = &s; }
+  ~RunningStage() { g_runningStage = previous_; }
+  RunningStage(const RunningStage&) = delete;
+  RunningStage& operator=(const RunningStage&) = delete;
+
+ private:
+  const StageState* previous_;
+};
 
 // Image slots in the order in which they are loaded.
 constexpr ImageSlot kImageLoadOrder[IMG_COUNT] = {
@@ -51,6 +67,10 @@ void TickGame(StageState& s) {
 }
 
 }  // namespace
+
+const StageState* RunningStageState() {
+  return g_runningStage;
+}
 
 void LoadStageAssets(StageState& s) {
   const int mode = g_mode == MODE_EXTRA ? 1 : 0;
@@ -103,6 +123,7 @@ void TickFade(StageFade& fade) {
 }
 
 void StageFire::Run() {
+  const RunningStage running(state);
   SetWindowTitle("Kessaria");
   phase = PHASE_OPEN;
   fade.count = 0;

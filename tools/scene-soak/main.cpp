@@ -1,0 +1,86 @@
+// scene-soak: runs ROUNDS (default 200) rounds of the title and a game through the scripted
+// platform with the project's art, and prints the peak resident memory after the first and
+// the last round. Each round: the title fades in, Z starts, the bot plays 600 frames, F12
+// leaves, the closing fade runs and the title follows.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/scene.h"
+#include "input/input_state.h"
+#include "platform/input_devices.h"
+#include "platform/screen.h"
+#include "platform/scripted.h"
+#include "stage/stage_bot.h"
+#include "stage/stage_fire.h"
+#include "stage/stage_scene.h"
+#include "title/title.h"
+
+namespace {
+
+int g_sceneStart = -1;  // frame at which the current scene's first input was read
+bool g_inStage = false;
+int32_t g_held = 0;
+
+ScriptInput SoakInput(int frame) {
+  ScriptInput in;
+  const StageState* s = RunningStageState();
+  if ((s != nullptr) != g_inStage || g_sceneStart < 0) {
+    g_inStage = s != nullptr;
+    g_sceneStart = frame;
+    g_held = 0;
+  }
+  const int t = frame - g_sceneStart;
+  if (s == nullptr) {
+    if (t == 45) in.keys[KEY_Z] = 1;
+  } else if (t >= 600) {
+    in.keys[KEY_F12] = t == 600 ? 1 : 0;
+  } else if (!s->missActive) {
+    g_held = BotButtons(*s, g_held);
+    in.pads[0] = g_held;
+  }
+  return in;
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
+  if (chdir(KESSARIA_SOURCE_DIR) != 0) return 1;
+  ScriptedConfig config;
+  config.input = SoakInput;
+  config.onFlip = [](int) {
+    ClearScriptLog();
+    return true;
+  };
+  EnableScriptedMode(config);
+  if (PlatformInit() != 0) return 1;
+  for (int round = 1; round <= rounds; ++round) {
+    scTitle title;
+    title.Run();
+    if (g_nextScene != SCENE_STAGE) {
+      std::fprintf(stderr, "round %d: the title did not start a game\n", round);
+      return 1;
+    }
+    scStageFire stage;
+    stage.Run();
+    if (g_nextScene != SCENE_TITLE) {
+      std::fprintf(stderr, "round %d: the game did not return to the title\n", round);
+      return 1;
+    }
+    if (round == 1 || round == rounds) {
+      std::printf("after round %d: peak RSS %ld KiB, %d frames\n", round, PeakKilobytes(),
+                  ScriptFrame());
+    }
+  }
+  PlatformEnd();
+  return 0;
+}

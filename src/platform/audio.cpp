@@ -150,7 +150,8 @@ int LoadSound(const char* path, int buffers) {
 }
 
 int StartSound(int sound, int playOnce, int /*fromStart: always from the start*/) {
-  ScriptLogLine("StartSound " + SoundName(sound));
+  // Only scripted mode builds the log line: a sound started during play allocates nothing.
+  if (IsScriptedMode()) ScriptLogLine("StartSound " + SoundName(sound));
   Sound* s = Get(sound);
   if (!s) return -1;
   const int buffer = s->next;

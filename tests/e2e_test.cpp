@@ -1,0 +1,142 @@
+// The whole program through the scripted platform: title, how-to page, a game played by the
+// bot past 1000 points and lost, back to the title with the new best and the mode switch
+// offered, Esc; hisc.sav then holds the best.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/scene.h"
+#include "app/win_main.h"
+#include "input/input_state.h"
+#include "platform/input_devices.h"
+#include "platform/scripted.h"
+#include "scene_fixture.h"
+#include "stage/stage_bot.h"
+#include "stage/stage_scene.h"
+
+namespace {
+
+constexpr int kTarget = 1000;
+constexpr int kMaxFrames = 200000;
+
+// What the player has seen and done so far; drives the script frame by frame.
+struct Player {
+  int frame = 0;
+  int32_t held = 0;      // bot buttons of the previous frame
+  int stageFrames = 0;   // frames played in the stage
+  int leftStageAt = -1;  // first frame of the title after the game
+  int f12At = -1;        // frame in which F12 was held
+  int finalScore = 0;
+  bool sawHowto = false;
+  bool sawGameOver = false;
+  bool titleShowedBest = false;
+  bool titleOfferedSwitch = false;
+  std::vector<int> bestDigits;  // digits drawn on the title after the game, units first
+};
+
+Player g_player;
+
+ScriptInput Press(int code) {
+  ScriptInput in;
+  in.keys[code] = 1;
+  return in;
+}
+
+ScriptInput PlayerInput(int frame) {
+  Player& p = g_player;
+  p.frame = frame;
+  if (const StageState* s = RunningStageState()) {
+    ++p.stageFrames;
+    p.finalScore = s->score;
+    ScriptInput in;
+    if (s->gameOverDone) {
+      // The delay has run out and the best is recorded; leave without waiting for the fade.
+      if (p.f12At < 0) {
+        p.f12At = frame;
+        return Press(KEY_F12);
+      }
+    } else if (!s->missActive && s->score < kTarget) {
+      p.held = BotButtons(*s, p.held);
+      in.pads[0] = p.held;
+    }
+    return in;
+  }
+  if (p.stageFrames == 0) {
+    // The title, then the how-to page of a first play: start from each once its fade is done.
+    if (frame == 45 || frame == 135) return Press(KEY_Z);
+    return ScriptInput{};
+  }
+  if (p.leftStageAt < 0) p.leftStageAt = frame;
+  if (frame == p.leftStageAt + 45) return Press(KEY_ESCAPE);
+  return ScriptInput{};
+}
+
+// Looks at each presented frame's drawing, then drops it.
+bool WatchFrame(int) {
+  Player& p = g_player;
+  const bool afterGame = p.leftStageAt >= 0;
+  std::vector<int> digits;
+  for (const DrawCall& call : ScriptDrawCalls()) {
+    if (call.op != "DrawImage" && call.op != "DrawImageRegion") continue;
+    if (call.image == "res/img/howto.png") p.sawHowto = true;
+    if (call.image == "res/img/gameover.png") p.sawGameOver = true;
+    if (!afterGame) continue;
+    if (call.image == "res/img/title_down.png") p.titleOfferedSwitch = true;
+    if (call.image == "res/img/text/score_number.png") digits.push_back(call.ints[2] / 60);
+  }
+  if (afterGame && !digits.empty()) p.bestDigits = digits;
+  ClearScriptDrawCalls();
+  return p.frame < kMaxFrames;
+}
+
+TEST(EndToEndTest, FirstPlayThroughAGameBackToTheTitleAndTheBestIsSaved) {
+  scene_test::GameDir dir(false);
+  std::filesystem::create_directory_symlink(KESSARIA_SOURCE_DIR "/res", dir.path() / "res");
+  ResetSceneGlobals();
+  ResetInputState();
+  g_player = Player{};
+
+  ScriptedConfig config;
+  config.seed = 7;
+  config.input = PlayerInput;
+  config.onFlip = WatchFrame;
+  config.logDrawCalls = true;
+  EnableScriptedMode(config);
+  const int exitCode = WinMain(nullptr, nullptr, nullptr, 0);
+  DisableScriptedMode();
+
+  const Player& p = g_player;
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(p.sawHowto);
+  ASSERT_GT(p.stageFrames, 0) << "the game was started";
+  EXPECT_GE(p.finalScore, kTarget);
+  EXPECT_TRUE(p.sawGameOver);
+  ASSERT_GE(p.f12At, 0) << "the game ended in game over within " << kMaxFrames << " frames";
+  ASSERT_GE(p.leftStageAt, 0) << "back to the title";
+  EXPECT_LT(p.frame, kMaxFrames) << "the program ended on Esc";
+  EXPECT_EQ(g_nextScene, SCENE_EXIT);
+
+  std::vector<int> expected;
+  for (int b = p.finalScore; b > 0; b /= 10) expected.push_back(b % 10);
+  EXPECT_EQ(p.bestDigits, expected) << "the title shows the new best";
+  EXPECT_TRUE(p.titleOfferedSwitch);
+
+  std::ifstream file(dir.path() / "hisc.sav", std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_EQ(bytes.size(), 15u);
+  EXPECT_EQ(std::string(bytes.data(), 7), std::string("tovrek\0", 7));
+  const auto le32 = [&](int at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return static_cast<int32_t>(v);
+  };
+  EXPECT_EQ(le32(7), p.finalScore);
+  EXPECT_EQ(le32(11), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "config.ini"));
+}
+
+}  // namespace

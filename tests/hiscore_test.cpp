@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ struct LoadCase {
   bool reported;          // the unexpected-format message was shown and the file deleted
 };
 
+// Test output names the case.
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 const LoadCase kLoadCases[] = {
     {"no file", std::nullopt, false, 0, 0, false},
     {"empty file", Bytes(), false, 0, 0, true},
@@ -115,6 +121,11 @@ struct SaveCase {
   bool saved;
   std::optional<Bytes> after;
 };
+
+// Test output names the case.
+void PrintTo(const SaveCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const SaveCase kSaveCases[] = {
     {"new file", std::nullopt, Locked::kNothing, true, kValid},

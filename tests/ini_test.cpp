@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -43,6 +44,11 @@ struct ConfigCase {
   int32_t wav;
   std::string after;
 };
+
+// Test output names the case.
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const ConfigCase kConfigCases[] = {
     {"missing file", std::nullopt, 255, 255, "[Volume]\nMusic=255\nWav=255\n"},

@@ -3,6 +3,7 @@
 #include "input/input_state.h"
 
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "app/app_main.h"
@@ -55,6 +56,11 @@ struct MergeCase {
   ScriptInput input;
   int32_t buttons;
 };
+
+// Test output names the case.
+void PrintTo(const MergeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const MergeCase kMergeCases[] = {
     {"nothing held, no pads", ScriptInput{}, 0},

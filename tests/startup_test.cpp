@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ struct StartupCase {
   Lines afterInit;  // the calls after PlatformInit up to the archive extension or the end
   int exitCode;
 };
+
+// Test output names the case.
+void PrintTo(const StartupCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const StartupCase kStartupCases[] = {
     {"640x480 at 32 bits", 0, 640, 480, 32, 0, 0, {"GetScreenMode"}, 0},

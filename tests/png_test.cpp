@@ -16,7 +16,7 @@
 
 namespace {
 
-struct PngSpec {
+struct PngImage {
   int width = 0, height = 0, colourType = 0, bitDepth = 8;
   bool interlaced = false;
   std::vector<uint8_t> rows{};          // packed rows, 16-bit samples big-endian
@@ -32,7 +32,7 @@ void WriteToVector(png_structp png, png_bytep data, png_size_t n) {
 }
 
 // Encodes a fixture with libpng's writer.
-std::vector<uint8_t> Encode(const PngSpec& spec) {
+std::vector<uint8_t> Encode(const PngImage& image) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -42,21 +42,21 @@ std::vector<uint8_t> Encode(const PngSpec& spec) {
     return {};
   }
   png_set_write_fn(png, &out, WriteToVector, nullptr);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, image.width, image.height, image.bitDepth, image.colourType,
+               image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) {
-    png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
+  if (!image.palette.empty()) {
+    png_set_PLTE(png, info, image.palette.data(), int(image.palette.size()));
   }
-  if (!spec.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+  if (!image.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, image.paletteAlpha.data(), int(image.paletteAlpha.size()), nullptr);
   }
-  if (spec.hasKey) png_set_tRNS(png, info, nullptr, 0, &spec.key);
+  if (image.hasKey) png_set_tRNS(png, info, nullptr, 0, &image.key);
   png_write_info(png, info);
-  size_t rowBytes = spec.rows.size() / spec.height;
+  size_t rowBytes = image.rows.size() / image.height;
   std::vector<png_bytep> rows;
-  for (int y = 0; y < spec.height; ++y) {
-    rows.push_back(const_cast<png_bytep>(spec.rows.data() + y * rowBytes));
+  for (int y = 0; y < image.height; ++y) {
+    rows.push_back(const_cast<png_bytep>(image.rows.data() + y * rowBytes));
   }
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
@@ -73,7 +73,7 @@ std::vector<uint32_t> Decode(const std::vector<uint8_t>& file) {
 TEST(PngDecode, EveryColourTypeBecomesStraightArgb) {
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngImage image;
     std::vector<uint32_t> expected;
   };
   png_color_16 greyKey{};
@@ -126,11 +126,11 @@ TEST(PngDecode, EveryColourTypeBecomesStraightArgb) {
       {"grey16", {1, 1, PNG_COLOR_TYPE_GRAY, 16, false, {0x12, 0x34}}, {0xFF121212u}},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> file = Encode(c.spec);
+    std::vector<uint8_t> file = Encode(c.image);
     DecodedPng png;
     ASSERT_TRUE(DecodePng(file.data(), file.size(), png)) << c.name;
-    EXPECT_EQ(png.width, c.spec.width) << c.name;
-    EXPECT_EQ(png.height, c.spec.height) << c.name;
+    EXPECT_EQ(png.width, c.image.width) << c.name;
+    EXPECT_EQ(png.height, c.image.height) << c.name;
     EXPECT_EQ(png.pixels, c.expected) << c.name;
   }
 }
@@ -148,16 +148,16 @@ std::vector<uint8_t> GradientRgba(int w, int h) {
 
 TEST(PngDecode, InterlacedEqualsProgressive) {
   for (int bitDepth : {8, 16}) {
-    PngSpec spec{13, 11, PNG_COLOR_TYPE_RGBA, 8, false, GradientRgba(13, 11)};
+    PngImage image{13, 11, PNG_COLOR_TYPE_RGBA, 8, false, GradientRgba(13, 11)};
     if (bitDepth == 16) {
       std::vector<uint8_t> wide;
-      for (uint8_t b : spec.rows) wide.insert(wide.end(), {b, b});  // b * 257 scales back to b
-      spec.rows = wide;
-      spec.bitDepth = 16;
+      for (uint8_t b : image.rows) wide.insert(wide.end(), {b, b});  // b * 257 scales back to b
+      image.rows = wide;
+      image.bitDepth = 16;
     }
-    std::vector<uint32_t> plain = Decode(Encode(spec));
-    spec.interlaced = true;
-    std::vector<uint32_t> interlaced = Decode(Encode(spec));
+    std::vector<uint32_t> plain = Decode(Encode(image));
+    image.interlaced = true;
+    std::vector<uint32_t> interlaced = Decode(Encode(image));
     ASSERT_EQ(plain.size(), 13u * 11u);
     EXPECT_EQ(interlaced, plain) << bitDepth;
     EXPECT_EQ(plain[5 * 13 + 4], 0xF6244101u);  // x 4, y 5: r 36, g 65, b 1, a 246

@@ -3,7 +3,8 @@
 set -eu
 
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev
-libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev clang libclang-rt-14-dev xvfb xauth"
+libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev clang libclang-rt-14-dev xvfb xauth
+desktop-file-utils appstream"
 
 missing=""
 for package in $PACKAGES; do

@@ -46,17 +46,6 @@ std::unique_ptr<StageFire> NewStage() {
   return stage;
 }
 
-// The game part of one frame, decided as the stage's frame loop does.
-void GameFrame(StageState& s) {
-  if (s.gameOverDone) return;
-  if (!s.missActive) {
-    TickStage(s);
-  } else if (!s.gameOver) {
-    TickMiss(s);
-  }
-  if (s.gameOver) TickGameOver(s);
-}
-
 bool IsBounceStep(const ItemSlot& item, int step) {
   const ItemArc& arc = kItemArcs[item.kind];
   return step == arc.bounce[0] || step == arc.bounce[1] || step == arc.bounce[2];
@@ -116,7 +105,7 @@ TEST_P(StagePlayTest, SchedulerPromisesHoldUnderRandomInput) {
           !s->missActive && !s->gameOverDone && s->stepFrame + 1 >= s->framesPerStep;
       if (boundary) before = *s;
       const int missCount = s->missCount;
-      GameFrame(*s);
+      TickGame(*s);
       if (boundary) {
         ++steps;
         const std::string fault = CheckStep(before, *s);

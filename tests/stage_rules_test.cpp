@@ -90,16 +90,7 @@ class StageRulesTest : public ::testing::Test {
   }
 
   // The game part of one frame, decided as the stage's frame loop does.
-  void Frame() {
-    StageState& st = s();
-    if (st.gameOverDone) return;
-    if (!st.missActive) {
-      TickStage(st);
-    } else if (!st.gameOver) {
-      TickMiss(st);
-    }
-    if (st.gameOver) TickGameOver(st);
-  }
+  void Frame() { TickGame(s()); }
 
   fs::path dir_;
   std::unique_ptr<StageFire> stage_;

@@ -46,3 +46,13 @@ void TickGameOver(StageState& s) {
   s.gameOverDone = 1;
   s.stepFrame = 0;
 }
+
+void TickGame(StageState& s) {
+  if (s.gameOverDone) return;
+  if (!s.missActive) {
+    TickStage(s);
+  } else if (!s.gameOver) {
+    TickMiss(s);
+  }
+  if (s.gameOver) TickGameOver(s);
+}

@@ -17,3 +17,6 @@ void TickMiss(StageState& s);
 void CommitMiss(StageState& s);
 // One frame of the game-over delay; after 300 frames raises the best score and asks to leave.
 void TickGameOver(StageState& s);
+// The game's part of one frame: TickStage in play, TickMiss during a miss, then the game-over
+// delay once the game is over; nothing once the delay has run out.
+void TickGame(StageState& s);

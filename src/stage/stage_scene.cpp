@@ -55,17 +55,6 @@ bool KeyPressed(int code) {
   return g_keys[code] != 0 && g_prevKeys[code] == 0;
 }
 
-// The game's part of a frame: play, the miss sequence, or the game-over delay.
-void TickGame(StageState& s) {
-  if (s.gameOverDone) return;
-  if (!s.missActive) {
-    TickStage(s);
-  } else if (!s.gameOver) {
-    TickMiss(s);
-  }
-  if (s.gameOver) TickGameOver(s);
-}
-
 }  // namespace
 
 const StageState* RunningStageState() {

@@ -209,6 +209,8 @@ struct TexelWindow {
     const __m128i pairs =
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
+    // Four zero texels (transparent, premultiplied) blend to zero.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(pairs, zero)) == 0xFFFF) return 0;
     const __m128i wy = _mm_set1_epi32(int(fy << 16 | (256 - fy)));
     const __m128i left = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), wy), 8);
     const __m128i right = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), wy), 8);
@@ -304,10 +306,37 @@ void CanvasBlit(const Canvas& dst, int x, int y, const CanvasImage& src, CanvasR
   long long firstColumn = mirror ? sx.end - 1 - skip : sx.begin + skip;
   int count = int(dx.end - dx.begin);
   const uint32_t* pixels = blend ? src.premultiplied : src.pixels;
+  const bool useRuns = blend && !src.opaque && src.rowRuns != nullptr;
+  // The source columns read, lowest first, and where column c lands relative to dx.begin.
+  const long long lowColumn = mirror ? firstColumn - count + 1 : firstColumn;
   for (long long row = dy.begin; row < dy.end; ++row) {
     long long srcRow = sy.begin + (row - top);
-    const uint32_t* s = pixels + srcRow * src.width + firstColumn;
     uint32_t* d = dst.pixels + row * dst.stride + dx.begin;
+    if (useRuns) {
+      const uint32_t* line = pixels + srcRow * src.width;
+      const CanvasRun* run = src.runs + src.rowRuns[srcRow];
+      const CanvasRun* last = src.runs + src.rowRuns[srcRow + 1];
+      for (; run != last && run->begin < lowColumn + count; ++run) {
+        const long long a = std::max<long long>(run->begin, lowColumn);
+        const long long b = std::min<long long>(run->end, lowColumn + count);
+        if (a >= b) continue;
+        const int n = int(b - a);
+        if (mirror) {
+          uint32_t* at = d + (firstColumn - (b - 1));
+          if (run->opaque) {
+            CopyRowOpaque(at, line + b - 1, n, true, true);
+          } else {
+            BlendRow(at, line + b - 1, n, true);
+          }
+        } else if (run->opaque) {
+          std::memcpy(d + (a - firstColumn), line + a, size_t(n) * sizeof(uint32_t));
+        } else {
+          BlendRow(d + (a - firstColumn), line + a, n, false);
+        }
+      }
+      continue;
+    }
+    const uint32_t* s = pixels + srcRow * src.width + firstColumn;
     if (blend && !src.opaque) {
       BlendRow(d, s, count, mirror);
     } else {

@@ -10,14 +10,26 @@ struct Canvas {
   int stride = 0;
 };
 
+// A stretch of columns begin <= x < end of one image row holding no fully transparent gap
+// worth skipping. opaque: every pixel in it has alpha 255.
+struct CanvasRun {
+  int begin = 0;
+  int end = 0;
+  bool opaque = false;
+};
+
 // A read-only picture: straight-alpha pixels, and the same pixels premultiplied by alpha
-// (which the blending routines read). opaque is true when every alpha is 255.
+// (which the blending routines read). opaque is true when every alpha is 255. Optionally the
+// runs of each row, set when rowRuns is (row y owns runs[rowRuns[y]] up to runs[rowRuns[y + 1]]):
+// columns outside every run are fully transparent, so a blend skips them.
 struct CanvasImage {
   const uint32_t* pixels = nullptr;
   const uint32_t* premultiplied = nullptr;
   int width = 0;
   int height = 0;
   bool opaque = false;
+  const CanvasRun* runs = nullptr;
+  const uint32_t* rowRuns = nullptr;
 };
 
 // A source rectangle of an image.

@@ -1,8 +1,13 @@
 // The image table. Handles are never reused, so a handle kept past FreeAllImages stays invalid.
 #include "platform/image_store.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <unordered_map>
 #include <utility>
+
+#include "platform/canvas_runs.h"
 
 namespace {
 
@@ -19,17 +24,29 @@ ImageTable& Table() {
 
 }  // namespace
 
+void ZeroedPixels::Free::operator()(uint32_t* p) const {
+  std::free(p);
+}
+
 int AddImage(const std::string& path, int width, int height, std::vector<uint32_t> pixels) {
   ImageTable& table = Table();
   StoredImage image;
   image.path = path;
   image.width = width;
   image.height = height;
-  image.premultiplied.resize(pixels.size());
-  image.opaque = true;
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    image.premultiplied[i] = PremultiplyPixel(pixels[i]);
-    image.opaque = image.opaque && (pixels[i] >> 24) == 255;
+  image.opaque =
+      std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) == 255; });
+  if (!image.opaque) {
+    // Fully transparent pixels premultiply to 0, which calloc already holds: only the others
+    // are written, so pages of a mostly transparent picture are never touched.
+    image.premultiplied.data.reset(
+        static_cast<uint32_t*>(std::calloc(pixels.size(), sizeof(uint32_t))));
+    if (!image.premultiplied.data) throw std::bad_alloc();
+    uint32_t* out = image.premultiplied.data.get();
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      if ((pixels[i] >> 24) != 0) out[i] = PremultiplyPixel(pixels[i]);
+    }
+    CanvasFindRuns(pixels.data(), width, height, image.runs, image.rowRuns);
   }
   image.pixels = std::move(pixels);
   int handle = table.firstHandle + int(table.images.size());
@@ -52,8 +69,16 @@ const StoredImage* GetStoredImage(int handle) {
 }
 
 CanvasImage ViewOf(const StoredImage& image) {
-  return CanvasImage{image.pixels.data(), image.premultiplied.data(), image.width, image.height,
-                     image.opaque};
+  // An opaque picture is its own premultiplied copy.
+  const uint32_t* premultiplied =
+      image.opaque ? image.pixels.data() : image.premultiplied.data.get();
+  return CanvasImage{image.pixels.data(),
+                     premultiplied,
+                     image.width,
+                     image.height,
+                     image.opaque,
+                     image.runs.data(),
+                     image.rowRuns.empty() ? nullptr : image.rowRuns.data()};
 }
 
 int ReleaseAllImages() {

@@ -1,18 +1,29 @@
 // The table of loaded images: handles, the pixels behind them, and the path memo.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/canvas.h"
 
+// A zero-initialised pixel block, released with free.
+struct ZeroedPixels {
+  struct Free {
+    void operator()(uint32_t* p) const;
+  };
+  std::unique_ptr<uint32_t[], Free> data;
+};
+
 struct StoredImage {
   std::string path;  // the path it was loaded from
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;         // straight alpha, 0xAARRGGBB
-  std::vector<uint32_t> premultiplied;  // the same, premultiplied by alpha
-  bool opaque = false;                  // every alpha is 255
+  std::vector<uint32_t> pixels;  // straight alpha, 0xAARRGGBB
+  ZeroedPixels premultiplied;    // the same, premultiplied by alpha; empty when opaque
+  std::vector<CanvasRun> runs;   // the rows' runs, for blending (see CanvasImage)
+  std::vector<uint32_t> rowRuns;
+  bool opaque = false;  // every alpha is 255
 };
 
 // Takes decoded pixels (width * height) and returns a new handle >= 0.

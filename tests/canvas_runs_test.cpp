@@ -1,0 +1,158 @@
+// The fast paths of image drawing: row runs and the image table's premultiplied copy must give
+// exactly the pixels of the plain per-pixel routines.
+#include "platform/canvas_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/image_store.h"
+
+namespace {
+
+// A picture built from stretches of transparent, opaque and part-transparent pixels of random
+// lengths, so that every kind of run (and gaps of every length) appears.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels, premultiplied;
+};
+
+Picture MakePicture(int width, int height, unsigned seed, int maxStretch) {
+  std::mt19937 rng(seed);
+  Picture p;
+  p.width = width;
+  p.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width;) {
+      const int kind = int(rng() % 3);
+      const int length = 1 + int(rng() % unsigned(maxStretch));
+      for (int i = 0; i < length && x < width; ++i, ++x) {
+        const uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : 1 + rng() % 254;
+        p.pixels.push_back(alpha << 24 | (rng() & 0xFFFFFFu));
+      }
+    }
+  }
+  for (uint32_t px : p.pixels) p.premultiplied.push_back(PremultiplyPixel(px));
+  return p;
+}
+
+uint32_t Alpha(uint32_t px) {
+  return px >> 24;
+}
+
+struct Shape {
+  std::string name;
+  int width, height, maxStretch;
+};
+
+const Shape kShapes[] = {
+    {"long stretches", 97, 7, 40},
+    {"short stretches", 61, 5, 9},
+    {"single pixels", 33, 4, 2},
+    {"narrower than a gap", 5, 3, 3},
+};
+
+TEST(CanvasRuns, CoverEveryVisiblePixelAndOnlyOpaqueOnesAsOpaque) {
+  for (const Shape& shape : kShapes) {
+    Picture p = MakePicture(shape.width, shape.height, 7, shape.maxStretch);
+    std::vector<CanvasRun> runs;
+    std::vector<uint32_t> rowRuns;
+    CanvasFindRuns(p.pixels.data(), p.width, p.height, runs, rowRuns);
+    ASSERT_EQ(rowRuns.size(), size_t(p.height) + 1) << shape.name;
+    EXPECT_EQ(rowRuns.back(), runs.size()) << shape.name;
+    for (int y = 0; y < p.height; ++y) {
+      std::vector<int> covered(size_t(p.width), 0);
+      int previousEnd = 0;
+      for (uint32_t r = rowRuns[y]; r < rowRuns[y + 1]; ++r) {
+        const CanvasRun& run = runs[r];
+        ASSERT_LE(previousEnd, run.begin) << shape.name << " row " << y;
+        ASSERT_LT(run.begin, run.end) << shape.name << " row " << y;
+        ASSERT_LE(run.end, p.width) << shape.name << " row " << y;
+        previousEnd = run.end;
+        for (int x = run.begin; x < run.end; ++x) {
+          covered[size_t(x)] = 1;
+          if (run.opaque) {
+            EXPECT_EQ(Alpha(p.pixels[size_t(y) * p.width + x]), 255u)
+                << shape.name << " at " << x << "," << y;
+          }
+        }
+      }
+      for (int x = 0; x < p.width; ++x) {
+        if (!covered[size_t(x)]) {
+          EXPECT_EQ(Alpha(p.pixels[size_t(y) * p.width + x]), 0u)
+              << shape.name << " uncovered at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// Blits every region and position with and without the runs; the screens must be identical.
+TEST(CanvasRuns, BlendingThroughRunsMatchesThePlainBlend) {
+  constexpr int kW = 70, kH = 9;
+  for (const Shape& shape : kShapes) {
+    Picture p = MakePicture(shape.width, shape.height, 11, shape.maxStretch);
+    std::vector<CanvasRun> runs;
+    std::vector<uint32_t> rowRuns;
+    CanvasFindRuns(p.pixels.data(), p.width, p.height, runs, rowRuns);
+    const CanvasImage plain{p.pixels.data(), p.premultiplied.data(), p.width, p.height, false};
+    CanvasImage fast = plain;
+    fast.runs = runs.data();
+    fast.rowRuns = rowRuns.data();
+    const CanvasRect regions[] = {
+        {0, 0, p.width, p.height},
+        {3, 1, p.width / 2, 2},
+        {-4, -1, p.width + 9, p.height + 3},
+        {p.width - 2, 0, 7, p.height},
+    };
+    for (const CanvasRect& region : regions) {
+      for (int x : {-30, -3, 0, 5, kW - 10}) {
+        for (bool mirror : {false, true}) {
+          std::vector<uint32_t> a(size_t(kW) * kH), b;
+          for (size_t i = 0; i < a.size(); ++i) a[i] = 0xFF000000u | uint32_t(i * 2654435761u);
+          b = a;
+          CanvasBlit(Canvas{a.data(), kW, kH, kW}, x, 1, plain, region, true, mirror);
+          CanvasBlit(Canvas{b.data(), kW, kH, kW}, x, 1, fast, region, true, mirror);
+          ASSERT_EQ(a, b) << shape.name << " region " << region.x << "," << region.y << " "
+                          << region.w << "x" << region.h << " at x " << x << " mirror " << mirror;
+        }
+      }
+    }
+  }
+}
+
+// Through the image table: its premultiplied copy and its runs give the pixels a hand-made
+// view gives, for an opaque and a part-transparent picture, plain and turned.
+TEST(CanvasRuns, StoredImagesDrawLikeTheirPixels) {
+  Picture mixed = MakePicture(90, 40, 3, 30);
+  Picture opaque = MakePicture(40, 40, 5, 30);
+  for (uint32_t& px : opaque.pixels) px |= 0xFF000000u;
+  opaque.premultiplied = opaque.pixels;
+  for (const Picture* p : {&mixed, &opaque}) {
+    const int handle = AddImage("runs-test", p->width, p->height, p->pixels);
+    const StoredImage* stored = GetStoredImage(handle);
+    ASSERT_NE(stored, nullptr);
+    const CanvasImage view = ViewOf(*stored);
+    ASSERT_TRUE(std::equal(p->premultiplied.begin(), p->premultiplied.end(), view.premultiplied));
+    const CanvasImage plain{p->pixels.data(), p->premultiplied.data(), p->width, p->height,
+                            p == &opaque};
+    constexpr int kW = 120, kH = 60;
+    for (bool blend : {false, true}) {
+      std::vector<uint32_t> a(size_t(kW) * kH, 0xFF204060u), b = a;
+      const Canvas ca{a.data(), kW, kH, kW}, cb{b.data(), kW, kH, kW};
+      CanvasBlit(ca, 7, 9, plain, {2, 3, 80, 30}, blend, true);
+      CanvasBlit(cb, 7, 9, view, {2, 3, 80, 30}, blend, true);
+      CanvasBlitRotated(ca, 60, 30, plain, {0, 0, 40, 40}, 1.0, std::numbers::pi / 7, blend, false);
+      CanvasBlitRotated(cb, 60, 30, view, {0, 0, 40, 40}, 1.0, std::numbers::pi / 7, blend, false);
+      EXPECT_EQ(a, b) << (p == &opaque ? "opaque" : "mixed") << " blend " << blend;
+    }
+  }
+  ReleaseAllImages();
+}
+
+}  // namespace

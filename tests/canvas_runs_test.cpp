@@ -126,6 +126,33 @@ TEST(CanvasRuns, BlendingThroughRunsMatchesThePlainBlend) {
   }
 }
 
+// Unturned and unscaled, a turned blend samples texels exactly; each pixel must then be the
+// premultiplied texel plus the background weighted by 256 - alpha, truncated per channel.
+TEST(CanvasRuns, TurnedBlendAddsTheBackgroundWeightedByTheRestOfAlpha) {
+  Picture p = MakePicture(12, 10, 13, 4);
+  const CanvasImage view{p.pixels.data(), p.premultiplied.data(), p.width, p.height, false};
+  constexpr int kW = 40, kH = 40;
+  std::vector<uint32_t> screen(size_t(kW) * kH);
+  for (size_t i = 0; i < screen.size(); ++i) screen[i] = 0xFF000000u | uint32_t(i * 2246822519u);
+  const std::vector<uint32_t> before = screen;
+  CanvasBlitRotated(Canvas{screen.data(), kW, kH, kW}, 20, 20, view, {0, 0, 12, 10}, 1.0, 0.0, true,
+                    false);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const size_t at = size_t(y) * kW + x;
+      uint32_t want = before[at];
+      if (x >= 14 && x < 26 && y >= 15 && y < 25) {
+        const uint32_t s = p.premultiplied[size_t(y - 15) * 12 + (x - 14)];
+        want = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const uint32_t d = (before[at] >> shift) & 0xFF;
+          want |= (((s >> shift) & 0xFF) + d * (256 - (s >> 24)) / 256) << shift;
+        }
+      }
+      ASSERT_EQ(screen[at], want) << x << "," << y;
+    }
+}
+
 // Through the image table: its premultiplied copy and its runs give the pixels a hand-made
 // view gives, for an opaque and a part-transparent picture, plain and turned.
 TEST(CanvasRuns, StoredImagesDrawLikeTheirPixels) {

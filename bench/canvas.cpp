@@ -9,18 +9,23 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/canvas_runs.h"
+
 namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-// A picture with its premultiplied copy, as the image table keeps it.
+// A picture with its premultiplied copy and row runs, as the image table keeps it.
 struct Picture {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels, premultiplied;
+  std::vector<CanvasRun> runs;
+  std::vector<uint32_t> rowRuns;
   bool opaque = true;
   CanvasImage View() const {
-    return CanvasImage{pixels.data(), premultiplied.data(), width, height, opaque};
+    return CanvasImage{pixels.data(), premultiplied.data(), width,         height,
+                       opaque,        runs.data(),          rowRuns.data()};
   }
 };
 
@@ -39,6 +44,7 @@ Picture MakePicture(int w, int h, bool round) {
       p.premultiplied.push_back(PremultiplyPixel(px));
       p.opaque = p.opaque && a == 255;
     }
+  CanvasFindRuns(p.pixels.data(), w, h, p.runs, p.rowRuns);
   return p;
 }
 

@@ -193,23 +193,14 @@ inline uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
   return Lerp(Lerp(t00, t01, fy), Lerp(t10, t11, fy), fx);
 }
 
-inline void BlendSample(uint32_t& d, uint32_t sample) {
-  const uint32_t a = sample >> 24;
-  if (a == 255) {
-    d = sample;
-  } else if (a != 0) {
-    d = BlendPixelFast(sample, d);
-  }
-}
-
 // The texels a rotated blit reads: the region's part of the image.
 struct TexelWindow {
   const uint32_t* origin = nullptr;  // texel (0, 0) of the region
   long long stride = 0;
   long long x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // texels x0 <= x < x1, y0 <= y < y1 exist
 
-  // Blends the sample at u,v over d; all four texels lie in the window.
-  void BlendInside(uint32_t& d, long long u, long long v) const {
+  // All four texels lie in the window.
+  uint32_t SampleInside(long long u, long long v) const {
     const uint32_t* p = origin + (v >> 16) * stride + (u >> 16);
     const uint32_t fx = uint32_t(u >> 8) & 0xFF, fy = uint32_t(v >> 8) & 0xFF;
 #ifdef KESSARIA_CANVAS_SSE2
@@ -219,24 +210,17 @@ struct TexelWindow {
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
     // Four zero texels (transparent, premultiplied) blend to zero.
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(pairs, zero)) == 0xFFFF) return;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(pairs, zero)) == 0xFFFF) return 0;
     const __m128i wy = _mm_set1_epi32(int(fy << 16 | (256 - fy)));
     const __m128i left = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), wy), 8);
     const __m128i right = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), wy), 8);
     const __m128i wx = _mm_set1_epi32(int(fx << 16 | (256 - fx)));
-    // One channel per 32-bit lane, alpha in the top one.
-    const __m128i sample =
+    __m128i out =
         _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(left, _mm_slli_epi32(right, 16)), wx), 8);
-    // BlendPixelFast on the lanes: sample + d * (256 - alpha) / 256, truncated. A transparent
-    // sample is all zero and leaves d; an opaque one replaces it. No lane exceeds 255.
-    const __m128i under =
-        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(d)), zero), zero);
-    const __m128i weight = _mm_sub_epi32(_mm_set1_epi32(256), _mm_shuffle_epi32(sample, 0xFF));
-    __m128i out = _mm_add_epi32(sample, _mm_srli_epi32(_mm_mullo_epi16(under, weight), 8));
     out = _mm_packs_epi32(out, out);
-    d = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
 #else
-    BlendSample(d, Bilinear(p[0], p[1], p[stride], p[stride + 1], fx, fy));
+    return Bilinear(p[0], p[1], p[stride], p[stride + 1], fx, fy);
 #endif
   }
   // Texels outside the window count as transparent.
@@ -258,6 +242,15 @@ struct TexelWindow {
                     uint32_t(v >> 8) & 0xFF);
   }
 };
+
+inline void BlendSample(uint32_t& d, uint32_t sample) {
+  const uint32_t a = sample >> 24;
+  if (a == 255) {
+    d = sample;
+  } else if (a != 0) {
+    d = BlendPixelFast(sample, d);
+  }
+}
 
 }  // namespace
 
@@ -414,7 +407,7 @@ void CanvasBlitRotated(const Canvas& dst, double cx, double cy, const CanvasImag
       }
       long long uk = u0 + inner.begin * duDx, vk = v0 + inner.begin * dvDx;
       for (long long k = inner.begin; k < inner.end; ++k, uk += duDx, vk += dvDx) {
-        win.BlendInside(row[k], uk, vk);
+        BlendSample(row[k], win.SampleInside(uk, vk));
       }
       for (long long k = inner.end; k < touched.end; ++k) {
         BlendSample(row[k], win.SampleBordered(u0 + k * duDx, v0 + k * dvDx));

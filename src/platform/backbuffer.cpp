@@ -19,6 +19,8 @@ struct Buffers {
   }
   uint32_t back[kPixels];
   uint32_t presented[kPixels];
+  bool fillPending = false;  // back is to be filled with fillColour before it is used
+  uint32_t fillColour = kBlack;
 };
 
 Buffers& TheBuffers() {
@@ -29,7 +31,12 @@ Buffers& TheBuffers() {
 }  // namespace
 
 uint32_t* BackBufferPixels() {
-  return TheBuffers().back;
+  Buffers& buffers = TheBuffers();
+  if (buffers.fillPending) {
+    std::fill(buffers.back, buffers.back + kPixels, buffers.fillColour);
+    buffers.fillPending = false;
+  }
+  return buffers.back;
 }
 
 uint32_t* PresentedBuffer() {
@@ -37,9 +44,18 @@ uint32_t* PresentedBuffer() {
 }
 
 void CopyBackBufferToPresented() {
-  std::memcpy(TheBuffers().presented, TheBuffers().back, sizeof(uint32_t) * kPixels);
+  std::memcpy(TheBuffers().presented, BackBufferPixels(), sizeof(uint32_t) * kPixels);
 }
 
 void ClearBackBuffer() {
-  std::fill(TheBuffers().back, TheBuffers().back + kPixels, kBlack);
+  FillBackBuffer(kBlack);
+}
+
+void FillBackBuffer(uint32_t colour) {
+  TheBuffers().fillPending = true;
+  TheBuffers().fillColour = colour | kBlack;
+}
+
+void DiscardBackBufferFill() {
+  TheBuffers().fillPending = false;
 }

@@ -2,6 +2,7 @@
 #include "platform/draw.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/backbuffer.h"
 #include "platform/canvas.h"
 #include "platform/file.h"
+#include "platform/frame_buffers.h"
 #include "platform/image_store.h"
 #include "platform/png_decode.h"
 #include "platform/screen.h"
@@ -26,6 +28,11 @@ struct BlendState {
 BlendState& Blend() {
   static BlendState state;
   return state;
+}
+
+// True when a rectangle at x,y of this size covers the whole screen.
+bool CoversScreen(int64_t x, int64_t y, int64_t width, int64_t height) {
+  return x <= 0 && y <= 0 && x + width >= kScreenWidth && y + height >= kScreenHeight;
 }
 
 Canvas Screen() {
@@ -61,6 +68,8 @@ int FillBox(int x1, int y1, int x2, int y2, int colour) {
   const BlendState& blend = Blend();
   if (blend.mode == kBlendSubtract) {
     CanvasSubtractFill(Screen(), x1, y1, x2, y2, uint32_t(colour), blend.param);
+  } else if (CoversScreen(x1, y1, int64_t(x2) - x1, int64_t(y2) - y1)) {
+    FillBackBuffer(uint32_t(colour));
   } else {
     CanvasFill(Screen(), x1, y1, x2, y2, uint32_t(colour) | 0xFF000000u);
   }
@@ -97,6 +106,10 @@ int DrawImage(int x, int y, int image, int transparent) {
   Record("DrawImage", image, {x, y, transparent});
   const StoredImage* stored = GetStoredImage(image);
   if (stored == nullptr) return -1;
+  // An opaque picture over the whole screen hides whatever the frame had before it.
+  if ((transparent == 0 || stored->opaque) && CoversScreen(x, y, stored->width, stored->height)) {
+    DiscardBackBufferFill();
+  }
   CanvasBlit(Screen(), x, y, ViewOf(*stored), CanvasRect{0, 0, stored->width, stored->height},
              transparent != 0, false);
   return 0;

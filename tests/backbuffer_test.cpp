@@ -1,0 +1,108 @@
+// The back buffer's deferred full-screen fills: a frame looks the same whether or not a fill is
+// skipped because an opaque picture covers it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/draw.h"
+#include "platform/screen.h"
+#include "platform/scripted.h"
+
+namespace {
+
+constexpr int kPixels = kScreenWidth * kScreenHeight;
+
+struct Sequence {
+  std::string name;
+  std::function<void(int background, int star)> draw;  // one call per step
+  int steps;
+};
+
+void PrintTo(const Sequence& sequence, std::ostream* os) { *os << sequence.name; }
+
+class BackBufferTest : public ::testing::TestWithParam<Sequence> {
+ protected:
+  void SetUp() override {
+    EnableScriptedMode(ScriptedConfig{});
+    ASSERT_EQ(PlatformInit(), 0);
+    background_ = LoadImage("res/img/fire_BG.png");
+    star_ = LoadImage("res/img/star.png");
+    ASSERT_GE(background_, 0);
+    ASSERT_GE(star_, 0);
+  }
+  void TearDown() override {
+    PlatformEnd();
+    DisableScriptedMode();
+  }
+  // Runs the sequence; with eager set, reads the pixels after every step so no fill is skipped.
+  std::vector<uint32_t> Run(const Sequence& sequence, bool eager) {
+    for (int step = 0; step < sequence.steps; ++step) {
+      stepNow_ = step;
+      sequence.draw(background_, star_);
+      if (eager) FramebufferPixels();
+    }
+    const uint32_t* pixels = FramebufferPixels();
+    return std::vector<uint32_t>(pixels, pixels + kPixels);
+  }
+  int background_ = -1;
+  int star_ = -1;
+
+ public:
+  static int stepNow_;
+};
+int BackBufferTest::stepNow_ = 0;
+
+// Each sequence draws its calls one per step, so the test can look at the pixels in between.
+std::function<void(int, int)> Steps(std::vector<std::function<void(int, int)>> calls) {
+  return [calls](int background, int star) { calls[BackBufferTest::stepNow_](background, star); };
+}
+
+const int kBlue = MakeColor(0, 0, 128);
+const int kWhite = MakeColor(255, 255, 255);
+
+const auto kClear = [](int, int) { ClearScreen(); };
+const auto kBlueBox = [](int, int) { FillBox(0, 0, kScreenWidth, kScreenHeight, kBlue); };
+
+std::vector<Sequence> Sequences() {
+  return {
+      {"OpaqueBackgroundCoversTheFill",
+       Steps({kClear, kBlueBox, [](int bg, int) { DrawImage(0, 0, bg, 0); }}), 3},
+      {"OpaquePictureWithAlphaFlagCoversTheFill",
+       Steps({kBlueBox, [](int bg, int) { DrawImage(0, 0, bg, 1); }}), 2},
+      {"ShiftedBackgroundLeavesTheFillVisible",
+       Steps({kClear, kBlueBox, [](int bg, int) { DrawImage(10, 3, bg, 0); }}), 3},
+      {"SpriteOverTheFill",
+       Steps({kClear, kBlueBox, [](int, int star) { DrawImage(100, 100, star, 1); }}), 3},
+      {"FadeBoxOverTheFill",
+       Steps({kClear, kBlueBox, [](int, int) { SetBlendMode(3, 128); },
+              [](int, int) { FillBox(0, 0, kScreenWidth, kScreenHeight, kWhite); },
+              [](int, int) { SetBlendMode(0, 0); }}),
+       5},
+      {"OversizedBoxThenSprite",
+       Steps({kClear, [](int, int) { FillBox(-5, -5, 700, 500, MakeColor(200, 0, 0)); },
+              [](int, int star) { DrawImage(0, 0, star, 1); }}),
+       3},
+      {"ClearAfterAPicture",
+       Steps({[](int bg, int) { DrawImage(0, 0, bg, 0); }, kClear,
+              [](int, int star) { DrawImage(600, 440, star, 1); }}),
+       3},
+  };
+}
+
+TEST_P(BackBufferTest, SameFrameAsWithEveryFillDone) {
+  const std::vector<uint32_t> lazy = Run(GetParam(), false);
+  const std::vector<uint32_t> eager = Run(GetParam(), true);
+  ASSERT_EQ(lazy.size(), eager.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < lazy.size(); ++i) differing += lazy[i] != eager[i];
+  EXPECT_EQ(differing, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, BackBufferTest, ::testing::ValuesIn(Sequences()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

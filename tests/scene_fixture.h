@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,20 @@ inline int CountLog(const std::string& line) {
   int n = 0;
   for (const std::string& entry : ScriptLog()) n += entry == line ? 1 : 0;
   return n;
+}
+
+// Switches the platform to scripted mode for one scene visit: after maxFrames presented frames
+// the window closes, and onFrame (when set at that time) sees every presented frame.
+inline void EnableScriptedVisit(InputScript input, int maxFrames, bool logDrawCalls,
+                                const std::function<void(int frame)>& onFrame) {
+  ScriptedConfig config;
+  config.input = std::move(input);
+  config.logDrawCalls = logDrawCalls;
+  config.onFlip = [&onFrame, maxFrames](int frame) {
+    if (onFrame) onFrame(frame);
+    return frame + 1 < maxFrames;
+  };
+  EnableScriptedMode(config);
 }
 
 }  // namespace scene_test

@@ -53,14 +53,7 @@ class StageSceneTest : public ::testing::Test {
 
   // Starts the scripted platform; after maxFrames presented frames the window closes.
   void Start(InputScript input, int maxFrames, bool logDrawCalls = true) {
-    ScriptedConfig config;
-    config.input = std::move(input);
-    config.logDrawCalls = logDrawCalls;
-    config.onFlip = [this, maxFrames](int frame) {
-      if (onFrame_) onFrame_(frame);
-      return frame + 1 < maxFrames;
-    };
-    EnableScriptedMode(config);
+    scene_test::EnableScriptedVisit(std::move(input), maxFrames, logDrawCalls, onFrame_);
     ASSERT_EQ(PlatformInit(), 0);
     started_ = true;
   }

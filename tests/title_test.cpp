@@ -66,14 +66,7 @@ class TitleTest : public ::testing::Test {
   // Runs one title visit; after maxFrames presented frames the window closes.
   void Run(InputScript input, int maxFrames) {
     Stop();
-    ScriptedConfig config;
-    config.input = std::move(input);
-    config.logDrawCalls = true;
-    config.onFlip = [this, maxFrames](int frame) {
-      if (onFrame_) onFrame_(frame);
-      return frame + 1 < maxFrames;
-    };
-    EnableScriptedMode(config);
+    scene_test::EnableScriptedVisit(std::move(input), maxFrames, true, onFrame_);
     ASSERT_EQ(PlatformInit(), 0);
     started_ = true;
     ClearScriptLog();

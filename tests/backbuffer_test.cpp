@@ -22,7 +22,9 @@ struct Sequence {
   int steps;
 };
 
-void PrintTo(const Sequence& sequence, std::ostream* os) { *os << sequence.name; }
+void PrintTo(const Sequence& sequence, std::ostream* os) {
+  *os << sequence.name;
+}
 
 class BackBufferTest : public ::testing::TestWithParam<Sequence> {
  protected:

@@ -22,10 +22,10 @@ struct ScriptInput {
 using InputScript = std::function<ScriptInput(int frame)>;
 
 struct ScriptedConfig {
-  uint32_t seed = 1;                // RandomInt draws as std::mt19937(seed)
-  InputScript input;                // empty: nothing is ever held
-  int initResult = 0;               // what PlatformInit returns (-1 simulates a failure)
-  int screenWidth = 640;            // what GetScreenMode reports after PlatformInit
+  uint32_t seed = 1;      // RandomInt draws as std::mt19937(seed)
+  InputScript input;      // empty: nothing is ever held
+  int initResult = 0;     // what PlatformInit returns (-1 simulates a failure)
+  int screenWidth = 640;  // what GetScreenMode reports after PlatformInit
   int screenHeight = 480;
   int screenBits = 32;
   // Results of SetScreenMode after PlatformInit, by colour depth; a request that returns 0
@@ -35,7 +35,7 @@ struct ScriptedConfig {
   // Called at the end of every FlipScreen with the number of the frame just shown; may stop
   // a test early by returning false (PumpMessages then reports the window closed).
   std::function<bool(int frame)> onFlip;
-  bool logDrawCalls = false;        // record every drawing call in ScriptDrawCalls()
+  bool logDrawCalls = false;  // record every drawing call in ScriptDrawCalls()
 };
 
 // Switches the platform to scripted mode; call before PlatformInit. Clears logs and counters.
@@ -58,10 +58,10 @@ void ClearScriptLog();
 
 // One recorded drawing call (when ScriptedConfig::logDrawCalls is set).
 struct DrawCall {
-  std::string op;          // "DrawImage", "DrawImageRegion", "DrawImageRegionRotated",
-                           // "FillBox", "ClearScreen", "SetBlendMode", "FlipScreen"
-  std::string image;       // path the image was loaded from ("" for none or invalid)
-  std::vector<int> ints;   // the call's int arguments in order (image handle left out)
+  std::string op;               // "DrawImage", "DrawImageRegion", "DrawImageRegionRotated",
+                                // "FillBox", "ClearScreen", "SetBlendMode", "FlipScreen"
+  std::string image;            // path the image was loaded from ("" for none or invalid)
+  std::vector<int> ints;        // the call's int arguments in order (image handle left out)
   double scale = 0, angle = 0;  // DrawImageRegionRotated only
 };
 const std::vector<DrawCall>& ScriptDrawCalls();

@@ -16,6 +16,10 @@ class FillEffect : public drawcue {
 };
 
 // Strength of frame k (1..40) of a fade from black: (40 - k) * 255 / 40.
-constexpr int FadeInParam(int k) { return (kFadeFrames - k) * 255 / kFadeFrames; }
+constexpr int FadeInParam(int k) {
+  return (kFadeFrames - k) * 255 / kFadeFrames;
+}
 // Strength of frame k (1..40) of a fade to black: k * 255 / 40.
-constexpr int FadeOutParam(int k) { return k * 255 / kFadeFrames; }
+constexpr int FadeOutParam(int k) {
+  return k * 255 / kFadeFrames;
+}

@@ -2,7 +2,9 @@
 #include "stage/stage_fire.h"
 
 void scStage::Idle() {}
-void scStage::ResetBase() { phase = 0; }
+void scStage::ResetBase() {
+  phase = 0;
+}
 
 StageFire::StageFire() : state{}, quit(0), fade{} {
   state.owner = this;
@@ -11,7 +13,9 @@ StageFire::StageFire() : state{}, quit(0), fade{} {
 }
 
 void StageFire::Idle() {}
-void StageFire::ResetBase() { phase = 0; }
+void StageFire::ResetBase() {
+  phase = 0;
+}
 
 int StageFire::EndStage(int code, int /*ignored*/) {
   if (code == 0) {

@@ -73,42 +73,25 @@ void LoadStageAssets(StageState& s) {
 void TickFade(StageFade& fade) {
   StageFire* owner = fade.owner;
   if (owner == nullptr) return;
-  int param = 0;
   switch (owner->phase) {
     case PHASE_OPEN:
     case PHASE_OPENING:
-      if (!g_paused) {
-        if (owner->phase == PHASE_OPEN) {
-          fade.count = 0;
-          owner->phase = PHASE_OPENING;
-        }
-        ++fade.count;
-        if (fade.count >= kFadeFrames) owner->phase = PHASE_PLAY;
+      if (!g_paused && StepFade(owner->phase, PHASE_OPEN, PHASE_OPENING, fade.count)) {
+        owner->phase = PHASE_PLAY;
       }
-      param = FadeInParam(fade.count);
+      QueueFadeBox(fade.cue, FadeInParam(fade.count));
       break;
     case PHASE_LEAVE:
     case PHASE_CLOSING:
-      if (!g_paused) {
-        if (owner->phase == PHASE_LEAVE) {
-          fade.count = 0;
-          owner->phase = PHASE_CLOSING;
-        }
-        ++fade.count;
-        if (fade.count >= kFadeFrames) {
-          owner->phase = PHASE_PLAY;
-          owner->EndStage(0, 0);
-        }
+      if (!g_paused && StepFade(owner->phase, PHASE_LEAVE, PHASE_CLOSING, fade.count)) {
+        owner->phase = PHASE_PLAY;
+        owner->EndStage(0, 0);
       }
-      param = FadeOutParam(fade.count);
+      QueueFadeBox(fade.cue, FadeOutParam(fade.count));
       break;
     default:
-      return;
+      break;
   }
-  fade.cue.mode = 3;
-  fade.cue.colour = MakeColor(255, 255, 255);
-  fade.cue.param = param;
-  QueueDraw(&fade.cue, 0);
 }
 
 void StageFire::Run() {

@@ -55,70 +55,41 @@ void scTitle::Run() {
       UpdateInput();
 
       // The fades: each runs 40 frames and acts in its last one.
-      bool box = true;
-      int param = 0;
       switch (titleState) {
         case TITLE_OPEN:
         case TITLE_OPENING:
-          if (titleState == TITLE_OPEN) {
-            fadeCount = 0;
-            titleState = TITLE_OPENING;
-          }
-          ++fadeCount;
-          if (fadeCount >= kFadeFrames) titleState = TITLE_MENU;
-          param = FadeInParam(fadeCount);
+          if (StepFade(titleState, TITLE_OPEN, TITLE_OPENING, fadeCount)) titleState = TITLE_MENU;
+          QueueFadeBox(fill, FadeInParam(fadeCount));
           break;
         case TITLE_START:
         case TITLE_STARTING:
-          if (titleState == TITLE_START) {
-            fadeCount = 0;
-            titleState = TITLE_STARTING;
-          }
-          ++fadeCount;
-          if (fadeCount >= kFadeFrames) {
+          if (StepFade(titleState, TITLE_START, TITLE_STARTING, fadeCount)) {
             titleState = TITLE_MENU;
             g_firstPlay = 0;
             quit = 1;
             g_nextScene = SCENE_STAGE;
             g_stageNumber = 1;
           }
-          param = FadeOutParam(fadeCount);
+          QueueFadeBox(fill, FadeOutParam(fadeCount));
           break;
         case TITLE_SWITCH:
         case TITLE_SWITCHING:
-          if (titleState == TITLE_SWITCH) {
-            fadeCount = 0;
-            titleState = TITLE_SWITCHING;
-          }
-          ++fadeCount;
-          if (fadeCount >= kFadeFrames) {
+          if (StepFade(titleState, TITLE_SWITCH, TITLE_SWITCHING, fadeCount)) {
             titleState = TITLE_OPEN;
             g_mode = g_mode == MODE_NORMAL ? MODE_EXTRA : MODE_NORMAL;
           }
-          param = FadeOutParam(fadeCount);
+          QueueFadeBox(fill, FadeOutParam(fadeCount));
           break;
         case TITLE_HOWTO:
         case TITLE_TO_HOWTO:
-          if (titleState == TITLE_HOWTO) {
-            fadeCount = 0;
-            titleState = TITLE_TO_HOWTO;
-          }
-          ++fadeCount;
-          if (fadeCount >= kFadeFrames) {
+          if (StepFade(titleState, TITLE_HOWTO, TITLE_TO_HOWTO, fadeCount)) {
             titleState = TITLE_OPEN;
             howtoShown = 1;
           }
-          param = FadeOutParam(fadeCount);
+          QueueFadeBox(fill, FadeOutParam(fadeCount));
           break;
         default:
-          box = false;
           break;
-      }
-      if (box) {
-        fill.mode = 3;
-        fill.colour = MakeColor(255, 255, 255);
-        fill.param = param;
-        QueueDraw(&fill, 0);
       }
 
       if (titleState == TITLE_MENU) {

@@ -8,6 +8,7 @@
 #include "platform/input_devices.h"
 #include "platform/keyboard_map.h"
 #include "platform/screen.h"
+#include "support/push_key.h"
 
 namespace {
 
@@ -62,14 +63,6 @@ TEST(KeyboardMap, LettersAndDigitsAreCompleteAndNoTwoKeysShareACode) {
   EXPECT_EQ(DirectInputScanCode(-1), 0);
   EXPECT_EQ(DirectInputScanCode(SDL_NUM_SCANCODES), 0);
   EXPECT_EQ(DirectInputScanCode(SDL_SCANCODE_UNKNOWN), 0);
-}
-
-void PushKey(Uint32 type, SDL_Scancode code) {
-  SDL_Event event{};
-  event.type = type;
-  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  event.key.keysym.scancode = code;
-  SDL_PushEvent(&event);
 }
 
 TEST(Keyboard, HeldKeysFollowTheEventsThatPumpMessagesHandles) {

@@ -16,6 +16,7 @@
 #include "platform/input_devices.h"
 #include "platform/message_box.h"
 #include "platform/screen.h"
+#include "support/push_key.h"
 
 namespace {
 
@@ -36,14 +37,6 @@ void PushWindowEvent(Uint8 what) {
   SDL_Event event{};
   event.type = SDL_WINDOWEVENT;
   event.window.event = what;
-  SDL_PushEvent(&event);
-}
-
-void PushKey(Uint32 type, SDL_Scancode code) {
-  SDL_Event event{};
-  event.type = type;
-  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  event.key.keysym.scancode = code;
   SDL_PushEvent(&event);
 }
 

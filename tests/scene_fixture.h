@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,15 @@ inline int CountLog(const std::string& line) {
   int n = 0;
   for (const std::string& entry : ScriptLog()) n += entry == line ? 1 : 0;
   return n;
+}
+
+// The whole content of a file, or nothing when it cannot be read.
+inline std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 // Switches the platform to scripted mode for one scene visit: after maxFrames presented frames

@@ -18,6 +18,8 @@
 
 namespace {
 
+using scene_test::ReadFile;
+
 using Lines = std::vector<std::string>;
 
 const Lines kBeforeInit = {
@@ -30,14 +32,6 @@ const Lines kBeforeAppMain = {"UseArchives 1", "SetArchiveExtension rsf",
                               "SetWindowTitle Now loading...:AppMain()"};
 const Lines kShutdown = {"FreeAllImages 0", "PlatformEnd"};
 const std::string kConfig = "; mine\n[Volume]\nWav=7\n";
-
-std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct StartupCase {
   const char* name;

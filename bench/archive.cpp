@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/archive/archive_writer.h"
-#include "platform/archive/lz_decode.h"
-#include "platform/archive/lz_encode.h"
+#include "archive/archive_writer.h"
+#include "archive/lz_decode.h"
+#include "archive/lz_encode.h"
 #include "platform/file.h"
 
 namespace fs = std::filesystem;

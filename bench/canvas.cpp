@@ -1,5 +1,5 @@
 // Canvas drawing against SDL's software blitter and memcpy, measured in the same run.
-#include "platform/canvas.h"
+#include "drawing/canvas.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/canvas_runs.h"
+#include "drawing/canvas_runs.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "app/scene.h"
 #include "platform/draw.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "render/draw_queue.h"

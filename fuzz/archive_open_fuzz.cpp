@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/archive/archive_file.h"
-#include "platform/archive/archive_key.h"
-#include "platform/archive/archive_table.h"
+#include "archive/archive_file.h"
+#include "archive/archive_key.h"
+#include "archive/archive_table.h"
 #include "platform/file.h"
 
 namespace {

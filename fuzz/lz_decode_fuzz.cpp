@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/archive/lz_decode.h"
-#include "platform/archive/lz_encode.h"
+#include "archive/lz_decode.h"
+#include "archive/lz_encode.h"
 
 namespace {
 

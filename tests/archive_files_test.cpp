@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/archive/archive_key.h"
-#include "platform/archive/archive_table.h"
-#include "platform/archive/archive_writer.h"
+#include "archive/archive_key.h"
+#include "archive/archive_table.h"
+#include "archive/archive_writer.h"
 #include "platform/file.h"
 
 namespace fs = std::filesystem;

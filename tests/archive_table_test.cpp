@@ -1,6 +1,6 @@
 // Archive tables and names: name keys, full path components, the bounded walk, and the keys
 // written in the format document.
-#include "platform/archive/archive_table.h"
+#include "archive/archive_table.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/archive/archive_key.h"
-#include "platform/archive/archive_path.h"
-#include "platform/archive/archive_writer.h"
+#include "archive/archive_key.h"
+#include "archive/archive_path.h"
+#include "archive/archive_writer.h"
 
 namespace {
 

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "platform/draw.h"
-#include "platform/image_store.h"
+#include "drawing/image_store.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 

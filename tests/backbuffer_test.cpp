@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/draw.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 

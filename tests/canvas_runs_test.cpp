@@ -1,6 +1,6 @@
 // The fast paths of image drawing: row runs and the image table's premultiplied copy must give
 // exactly the pixels of the plain per-pixel routines.
-#include "platform/canvas_runs.h"
+#include "drawing/canvas_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/image_store.h"
+#include "drawing/canvas.h"
+#include "drawing/image_store.h"
 
 namespace {
 

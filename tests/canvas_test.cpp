@@ -1,5 +1,5 @@
 // Pixel tests of the software canvas and of the drawing calls on the back buffer.
-#include "platform/canvas.h"
+#include "drawing/canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/backbuffer.h"
+#include "drawing/backbuffer.h"
 #include "platform/draw.h"
-#include "platform/image_store.h"
+#include "drawing/image_store.h"
 #include "platform/screen.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/draw.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "render/fill_effect.h"

@@ -10,6 +10,7 @@
 #include "app/scene.h"
 #include "gtest/gtest.h"
 #include "platform/input_devices.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "scene_fixture.h"

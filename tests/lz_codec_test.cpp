@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/archive/lz_decode.h"
-#include "platform/archive/lz_encode.h"
+#include "archive/lz_decode.h"
+#include "archive/lz_encode.h"
 
 namespace {
 

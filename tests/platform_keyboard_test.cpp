@@ -7,6 +7,7 @@
 
 #include "platform/input_devices.h"
 #include "platform/keyboard_map.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "support/push_key.h"
 
@@ -87,6 +88,33 @@ TEST(Keyboard, HeldKeysFollowTheEventsThatPumpMessagesHandles) {
   EXPECT_EQ(IsKeyDown(256), 0);
   PlatformEnd();
   EXPECT_EQ(IsKeyDown(KEY_LEFT), 0);  // nothing stays held past the platform's end
+}
+
+// A key pressed and released between two frames reads as held for one frame; a key held on
+// reads as held until its release is handled.
+TEST(Keyboard, KeyTapsBetweenFramesLastOneFrame) {
+  ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_Z);
+  PushKey(SDL_KEYUP, SDL_SCANCODE_Z);
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_X);
+  ASSERT_EQ(PumpMessages(), 0);
+  unsigned char keys[256];
+  ASSERT_EQ(ReadKeyboard(keys), 0);
+  EXPECT_EQ(keys[KEY_Z], 1);
+  EXPECT_EQ(IsKeyDown(KEY_Z), 1);
+  EXPECT_EQ(IsKeyDown(KEY_X), 1);
+  PumpMessages();
+  EXPECT_EQ(IsKeyDown(KEY_Z), 0);
+  EXPECT_EQ(IsKeyDown(KEY_X), 1);
+  // Released, pressed again and released within one frame: still one frame held.
+  PushKey(SDL_KEYUP, SDL_SCANCODE_X);
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_X);
+  PushKey(SDL_KEYUP, SDL_SCANCODE_X);
+  PumpMessages();
+  EXPECT_EQ(IsKeyDown(KEY_X), 1);
+  PumpMessages();
+  EXPECT_EQ(IsKeyDown(KEY_X), 0);
+  PlatformEnd();
 }
 
 }  // namespace

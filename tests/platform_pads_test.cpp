@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/input_devices.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 
 namespace {
@@ -126,6 +127,40 @@ TEST_F(Pads, TwoPadsReadAloneAndUnplugging) {
   SDL_JoystickSetVirtualButton(c, 2, 1);
   EXPECT_EQ(Read(1), kPadButton0 << 2);
   EXPECT_EQ(Read(2), kPadButton0 << 1);
+}
+
+// A button pressed and released between two frames reads as held for one frame, on a raw
+// joystick and on a controller.
+TEST_F(Pads, ButtonTapsBetweenFramesLastOneFrame) {
+  const int raw = Attach(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 0);
+  const int controller = Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                SDL_CONTROLLER_BUTTON_MAX, 0);
+  const SDL_JoystickID rawId = SDL_JoystickGetDeviceInstanceID(raw);
+  const SDL_JoystickID controllerId = SDL_JoystickGetDeviceInstanceID(controller);
+  auto pushButton = [](Uint32 type, SDL_JoystickID id, Uint8 button) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_JOYBUTTONDOWN || type == SDL_JOYBUTTONUP) {
+      event.jbutton.which = id;
+      event.jbutton.button = button;
+      event.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    } else {
+      event.cbutton.which = id;
+      event.cbutton.button = button;
+      event.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    SDL_PushEvent(&event);
+  };
+  pushButton(SDL_JOYBUTTONDOWN, rawId, 3);
+  pushButton(SDL_JOYBUTTONUP, rawId, 3);
+  pushButton(SDL_CONTROLLERBUTTONDOWN, controllerId, SDL_CONTROLLER_BUTTON_B);
+  pushButton(SDL_CONTROLLERBUTTONUP, controllerId, SDL_CONTROLLER_BUTTON_B);
+  pushButton(SDL_CONTROLLERBUTTONDOWN, controllerId, SDL_CONTROLLER_BUTTON_DPAD_UP);
+  pushButton(SDL_CONTROLLERBUTTONUP, controllerId, SDL_CONTROLLER_BUTTON_DPAD_UP);
+  EXPECT_EQ(Read(1), kPadButton0 << 3);
+  EXPECT_EQ(ReadPad(2), kPadButton0 << 1 | kPadUp);
+  EXPECT_EQ(Read(1), 0);  // the next frame: released
+  EXPECT_EQ(ReadPad(2), 0);
 }
 
 }  // namespace

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/backbuffer.h"
+#include "drawing/backbuffer.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/file.h"
 #include "platform/input_devices.h"
+#include "platform/lifecycle.h"
 #include "platform/message_box.h"
 #include "platform/random.h"
 #include "platform/screen.h"

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_device.h"
+#include "platform/audio.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 

@@ -10,10 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/audio_device.h"
-#include "platform/backbuffer.h"
+#include "platform/audio.h"
+#include "drawing/backbuffer.h"
 #include "platform/clock.h"
 #include "platform/input_devices.h"
+#include "platform/lifecycle.h"
 #include "platform/message_box.h"
 #include "platform/screen.h"
 #include "support/push_key.h"

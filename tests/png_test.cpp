@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/draw.h"
-#include "platform/png_decode.h"
+#include "drawing/png_decode.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 

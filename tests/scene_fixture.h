@@ -41,18 +41,10 @@ inline const char* const kGameImages[] = {
     "res/img/miss.png",          "res/img/miss_skull.png",
 };
 
-// Every sound effect of the title and the stage.
-inline const char* const kGameSounds[] = {
-    "res/se/start.wav",       "res/se/change.wav",        "res/se/bound.wav",
-    "res/se/jingle.wav",      "res/se/miss.wav",          "res/se/miss_skull.wav",
-    "res/se/recover.wav",     "res/se/rosario_bound.wav", "res/se/rosario_fall.wav",
-    "res/se/skull_bound.wav", "res/se/skull_fall.wav",    "res/se/star_open.wav",
-    "res/se/teshget.wav",     "res/se/gameover.wav",
-};
-
 // A fresh directory that becomes the current directory for the object's lifetime. With
-// standIns, it holds a tiny stand-in file for every image and sound effect, so each loads
-// as a handle of its own and the recorded calls name the file drawn or played.
+// standIns, it holds a tiny stand-in picture for every image, so each loads as a handle of its
+// own and the recorded calls name the file drawn, and res/se links to the game's own sounds, so
+// the log names the sound played.
 class GameDir {
  public:
   explicit GameDir(bool standIns) {
@@ -62,8 +54,8 @@ class GameDir {
     std::filesystem::current_path(dir_);
     if (!standIns) return;
     for (const char* path : kGameImages) Write(path, kTinyPng, sizeof kTinyPng);
-    static const uint8_t kNotAWav[] = {'R', 'I', 'F', 'F'};
-    for (const char* path : kGameSounds) Write(path, kNotAWav, sizeof kNotAWav);
+    std::filesystem::create_directory_symlink(
+        std::filesystem::path(KESSARIA_SOURCE_DIR) / "res" / "se", dir_ / "res" / "se");
   }
   ~GameDir() {
     std::filesystem::current_path(old_);

@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "input/input_state.h"
 #include "platform/input_devices.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "scene_fixture.h"

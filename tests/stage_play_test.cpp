@@ -9,6 +9,7 @@
 
 #include "app/scene.h"
 #include "input/input_state.h"
+#include "platform/lifecycle.h"
 #include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"

@@ -13,6 +13,7 @@
 #include "app/win_main.h"
 #include "gtest/gtest.h"
 #include "input/input_state.h"
+#include "platform/lifecycle.h"
 #include "platform/scripted.h"
 #include "scene_fixture.h"
 

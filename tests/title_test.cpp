@@ -13,6 +13,7 @@
 #include "app/scene.h"
 #include "input/input_state.h"
 #include "platform/input_devices.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "render/fill_effect.h"

@@ -6,6 +6,7 @@
 #include "app/config.h"
 #include "platform/draw.h"
 #include "platform/file.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 
 namespace {

@@ -1,4 +1,6 @@
 // Sound effects and music on SDL2_mixer; in scripted mode only checked and logged.
+#include "platform/audio.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -9,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_device.h"
-#include "platform/backbuffer.h"
 #include "platform/file.h"
 #include "platform/scripted.h"
+#include "platform/scripted_state.h"
 #include "platform/sound.h"
 
 namespace {
@@ -78,7 +79,6 @@ void FreeMusic() {
 
 void OpenAudio() {
   g_audio = false;
-  if (IsScriptedMode()) return;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   Mix_Init(MIX_INIT_MP3);
   if (Mix_OpenAudio(kSampleRate, MIX_DEFAULT_FORMAT, 2, kChunkSamples) != 0) {
@@ -126,7 +126,7 @@ int MixerVolumeFor(int volume) {
 
 int LoadSound(const char* path, int buffers) {
   const std::string name = path ? path : "";
-  ScriptLogLine("LoadSound " + name + " " + std::to_string(buffers));
+  if (ScriptLogging()) ScriptLogLine("LoadSound " + name + " " + std::to_string(buffers));
   if (!path) return -1;
   for (size_t i = 0; i < g_sounds.size(); ++i) {
     if (g_sounds[i].path == name && g_sounds[i].buffers == buffers) return static_cast<int>(i);
@@ -151,7 +151,7 @@ int LoadSound(const char* path, int buffers) {
 
 int StartSound(int sound, int playOnce, int /*fromStart: always from the start*/) {
   // Only scripted mode builds the log line: a sound started during play allocates nothing.
-  if (IsScriptedMode()) ScriptLogLine("StartSound " + SoundName(sound));
+  if (ScriptLogging()) ScriptLogLine("StartSound " + SoundName(sound));
   Sound* s = Get(sound);
   if (!s) return -1;
   const int buffer = s->next;
@@ -163,7 +163,9 @@ int StartSound(int sound, int playOnce, int /*fromStart: always from the start*/
 }
 
 int SetSoundVolume(int volume, int sound) {
-  ScriptLogLine("SetSoundVolume " + std::to_string(volume) + " " + SoundName(sound));
+  if (ScriptLogging()) {
+    ScriptLogLine("SetSoundVolume " + std::to_string(volume) + " " + SoundName(sound));
+  }
   Sound* s = Get(sound);
   if (!s) return -1;
   if (!g_audio || s->firstChannel < 0) return 0;
@@ -174,7 +176,7 @@ int SetSoundVolume(int volume, int sound) {
 
 int StartMusic(const char* path, int playType) {
   const std::string name = path ? path : "";
-  ScriptLogLine("StartMusic " + name + " " + std::to_string(playType));
+  if (ScriptLogging()) ScriptLogLine("StartMusic " + name + " " + std::to_string(playType));
   FreeMusic();
   if (!path) return -1;
   if (!g_audio) {
@@ -197,7 +199,7 @@ int StartMusic(const char* path, int playType) {
 }
 
 int HaltMusic() {
-  ScriptLogLine("HaltMusic");
+  if (ScriptLogging()) ScriptLogLine("HaltMusic");
   FreeMusic();
   return 0;
 }

@@ -6,26 +6,13 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/clock_start.h"
 #include "platform/platform_state.h"
 #include "platform/scripted.h"
 #include "platform/scripted_state.h"
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-SteadyClock::time_point& Start() {
-  static SteadyClock::time_point start = SteadyClock::now();
-  return start;
-}
-
-}  // namespace
-
-void RestartClock() {
-  Start() = SteadyClock::now();
-}
-
+// True if a quit request is waiting in the event queue (left there for PumpMessages).
 bool QuitPending() {
   if (WindowClosed()) return true;
   if (!PlatformStarted() || IsScriptedMode()) return false;
@@ -34,9 +21,11 @@ bool QuitPending() {
   return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
 }
 
+}  // namespace
+
 int NowMillis() {
   if (IsScriptedMode()) return ScriptNowMillis();
-  const auto elapsed = SteadyClock::now() - Start();
+  const auto elapsed = std::chrono::steady_clock::now() - ClockStart();
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 

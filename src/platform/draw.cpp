@@ -3,17 +3,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/backbuffer.h"
-#include "platform/canvas.h"
+#include "drawing/backbuffer.h"
+#include "drawing/canvas.h"
+#include "drawing/image_store.h"
+#include "drawing/png_decode.h"
 #include "platform/file.h"
-#include "platform/frame_buffers.h"
-#include "platform/image_store.h"
-#include "platform/png_decode.h"
 #include "platform/screen.h"
+#include "platform/scripted_state.h"
 
 namespace {
 
@@ -39,15 +40,12 @@ Canvas Screen() {
   return Canvas{BackBufferPixels(), kScreenWidth, kScreenHeight, kScreenWidth};
 }
 
-void Record(const char* op, int image, std::vector<int> ints, double scale = 0, double angle = 0) {
+// Records a drawing call while scripted mode records them; otherwise nothing is built.
+void Record(const char* op, int image, std::initializer_list<int> ints, double scale = 0,
+            double angle = 0) {
   if (!ScriptRecordsDrawCalls()) return;
-  DrawCall call;
-  call.op = op;
-  if (const StoredImage* stored = GetStoredImage(image)) call.image = stored->path;
-  call.ints = std::move(ints);
-  call.scale = scale;
-  call.angle = angle;
-  ScriptRecordDrawCall(std::move(call));
+  const StoredImage* stored = GetStoredImage(image);
+  ScriptRecordDrawCall(op, stored ? stored->path : std::string(), ints, scale, angle);
 }
 
 }  // namespace
@@ -78,7 +76,7 @@ int FillBox(int x1, int y1, int x2, int y2, int colour) {
 
 int LoadImage(const char* path) {
   if (path == nullptr) return -1;
-  ScriptLogLine(std::string("LoadImage ") + path);
+  if (ScriptLogging()) ScriptLogLine(std::string("LoadImage ") + path);
   int held = FindImage(path);
   if (held >= 0) return held;
   std::vector<uint8_t> bytes;
@@ -89,7 +87,7 @@ int LoadImage(const char* path) {
 }
 
 int FreeAllImages(int keep) {
-  ScriptLogLine("FreeAllImages " + std::to_string(keep));
+  if (ScriptLogging()) ScriptLogLine("FreeAllImages " + std::to_string(keep));
   ReleaseAllImages();
   return 0;
 }

@@ -8,16 +8,15 @@
 // case. Without an archive the plain file is opened with the caller's own path.
 #include "platform/file.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "platform/archive/archive_file.h"
-#include "platform/archive/archive_path.h"
+#include "archive/archive_file.h"
+#include "archive/archive_path.h"
 #include "platform/file_log.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -46,12 +45,6 @@ int g_useArchives = 0;
 std::string g_extension;
 // The folder (full path components) whose archive the last search found.
 std::vector<std::string> g_rememberedFolder;
-void (*g_logger)(const char*) = nullptr;
-
-void LogCall(const std::string& line) {
-  if (g_logger) g_logger(line.c_str());
-}
-
 OpenFile* Get(int file) {
   if (file < 0 || file >= kMaxOpenFiles || !g_files[file].used) return nullptr;
   return &g_files[file];
@@ -98,7 +91,7 @@ int AcquireArchive(const std::string& name) {
 }
 
 int OpenPlain(int slot, const char* path) {
-  FILE* fp = std::fopen(path, "rb");
+  FILE* fp = OpenFileForReading(path);
   if (!fp) return -1;
   g_files[slot] = OpenFile{};
   g_files[slot].used = true;
@@ -124,16 +117,6 @@ int OpenMember(int slot, int archive, const std::vector<std::string>& components
   g_files[slot].archive = archive;
   g_files[slot].member = std::move(opened);
   return slot;
-}
-
-std::string CurrentDirectory() {
-  std::string dir(256, '\0');
-  while (!getcwd(dir.data(), dir.size())) {
-    if (dir.size() > (1u << 20)) return std::string();
-    dir.resize(dir.size() * 2);
-  }
-  dir.resize(std::strlen(dir.c_str()));
-  return dir;
 }
 
 }  // namespace
@@ -244,18 +227,14 @@ bool FileReadAll(const char* path, std::vector<uint8_t>& out) {
   return true;
 }
 
-void SetFileCallLogger(void (*logger)(const char*)) {
-  g_logger = logger;
-}
-
 int UseArchives(int enable) {
-  LogCall("UseArchives " + std::to_string(enable));
+  if (FileCallsLogged()) LogFileCall("UseArchives " + std::to_string(enable));
   g_useArchives = enable ? 1 : 0;
   return 0;
 }
 
 int SetArchiveExtension(const char* ext) {
-  LogCall(std::string("SetArchiveExtension ") + (ext ? ext : ""));
+  if (FileCallsLogged()) LogFileCall(std::string("SetArchiveExtension ") + (ext ? ext : ""));
   if (!ext || !*ext || std::strlen(ext) >= 64) {
     g_extension.clear();
   } else {

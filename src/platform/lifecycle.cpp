@@ -1,30 +1,30 @@
-// The platform's lifetime: PlatformInit, PlatformEnd and the window message pump.
+// The platform's lifetime: PlatformInit, PlatformEnd and the window message pump. Only this
+// file sets the run flags; the other platform files read them.
+#include "platform/lifecycle.h"
+
 #include <SDL.h>
 
 #include <chrono>
 #include <ctime>
 
-#include "platform/audio_device.h"
-#include "platform/backbuffer.h"
-#include "platform/clock_start.h"
+#include "drawing/backbuffer.h"
+#include "platform/audio.h"
 #include "platform/file.h"
-#include "platform/frame_buffers.h"
+#include "platform/keyboard.h"
 #include "platform/keyboard_map.h"
-#include "platform/keyboard_state.h"
-#include "platform/pad_devices.h"
+#include "platform/pads.h"
 #include "platform/platform_state.h"
 #include "platform/random.h"
-#include "platform/screen.h"
-#include "platform/screen_settings.h"
 #include "platform/scripted.h"
 #include "platform/scripted_state.h"
 #include "platform/window.h"
 
 namespace {
 
-bool g_started = false;
+// How long the pump waits for a message while the window is inactive before it looks again.
+constexpr int kInactiveWaitMs = 100;
+
 bool g_sdlStarted = false;
-bool g_closed = false;
 bool g_minimized = false;
 bool g_unfocused = false;
 
@@ -37,7 +37,7 @@ uint32_t ClockSeed() {
 void HandleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
-      g_closed = true;
+      MarkWindowClosed();
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
@@ -63,7 +63,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
 void HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      g_closed = true;
+      MarkWindowClosed();
       break;
     case SDL_WINDOWEVENT:
       HandleWindowEvent(event.window);
@@ -77,6 +77,12 @@ void HandleEvent(const SDL_Event& event) {
       break;
     case SDL_KEYUP:
       SetKeyHeld(DirectInputScanCode(event.key.keysym.scancode), false);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      PadControllerButtonPressed(event.cbutton.which, event.cbutton.button);
+      break;
+    case SDL_JOYBUTTONDOWN:
+      PadJoystickButtonPressed(event.jbutton.which, event.jbutton.button);
       break;
     case SDL_JOYDEVICEADDED:
       PadAdded(event.jdevice.which);
@@ -99,40 +105,23 @@ void EndSdl() {
 
 }  // namespace
 
-bool PlatformStarted() {
-  return g_started;
-}
-
-bool WindowClosed() {
-  return g_closed;
-}
-
-void MarkWindowClosed() {
-  g_closed = true;
-}
-
-void ClearWindowClosed() {
-  g_closed = false;
-}
-
 int PlatformInit() {
-  ScriptLogLine("PlatformInit");
-  if (g_started) return 0;
+  if (ScriptLogging()) ScriptLogLine("PlatformInit");
+  if (PlatformStarted()) return 0;
   if (IsScriptedMode()) {
     SeedRandom(ScriptConfig().seed);
     const int result = ScriptConfig().initResult;
-    g_started = result == 0;
+    SetPlatformStarted(result == 0);
     return result;
   }
-  g_closed = false;
+  ClearWindowClosed();
   g_minimized = false;
   g_unfocused = false;
   RestartClock();
   SeedRandom(ClockSeed());
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return -1;
   g_sdlStarted = true;
-  const ScreenSettings& settings = CurrentScreenSettings();
-  if (!OpenWindow(settings.title, !settings.windowed, settings.iconId)) {
+  if (!OpenWindow()) {
     EndSdl();
     return -1;
   }
@@ -141,37 +130,38 @@ int PlatformInit() {
   OpenAudio();
   ReleaseAllKeys();
   ClearBackBuffer();
-  ResetFramePacing();
-  g_started = true;
+  SetPlatformStarted(true);
   return 0;
 }
 
 int PlatformEnd() {
-  ScriptLogLine("PlatformEnd");
+  if (ScriptLogging()) ScriptLogLine("PlatformEnd");
   CloseAllFiles();
   if (IsScriptedMode()) {
     CloseAudio();
-    g_started = false;
+    SetPlatformStarted(false);
     return 0;
   }
   EndSdl();
   ReleaseAllKeys();
-  g_started = false;
+  SetPlatformStarted(false);
   return 0;
 }
 
 int PumpMessages() {
   if (IsScriptedMode()) {
     ScriptCurrentInput();  // the script may close the window in this frame
-    return g_closed ? -1 : 0;
+    return WindowClosed() ? -1 : 0;
   }
-  if (!g_started) return g_closed ? -1 : 0;
+  if (!PlatformStarted()) return WindowClosed() ? -1 : 0;
+  StartKeyFrame();
+  StartPadFrame();
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
-  // While the window is minimised or in the background, the game stands still.
-  while (!g_closed && (g_minimized || g_unfocused)) {
-    if (SDL_WaitEvent(&event)) HandleEvent(event);
+  // While the window is minimised or in the background, the game stands still. The wait looks
+  // again now and then: some window systems report a focus change only on a later pump.
+  while (!WindowClosed() && (g_minimized || g_unfocused)) {
+    if (SDL_WaitEventTimeout(&event, kInactiveWaitMs)) HandleEvent(event);
   }
-  if (g_closed) return -1;
-  return 0;
+  return WindowClosed() ? -1 : 0;
 }

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/backbuffer.h"
 #include "platform/scripted.h"
+#include "platform/scripted_state.h"
 
 namespace {
 

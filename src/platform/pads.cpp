@@ -1,11 +1,12 @@
 // Joypads 1 to 4: SDL game controllers, or raw joysticks without a controller mapping.
+#include "platform/pads.h"
+
 #include <SDL.h>
 
 #include <array>
 #include <cstdlib>
 
 #include "platform/input_devices.h"
-#include "platform/pad_devices.h"
 #include "platform/scripted.h"
 #include "platform/scripted_state.h"
 
@@ -21,6 +22,7 @@ struct Pad {
   SDL_GameController* controller = nullptr;
   SDL_Joystick* joystick = nullptr;  // the controller's joystick, or a raw one
   SDL_JoystickID id = -1;
+  int pressed = 0;  // bits of buttons pressed since the frame's events began
 };
 
 std::array<Pad, kMaxPads> g_pads;
@@ -81,6 +83,35 @@ int JoystickBits(SDL_Joystick* j) {
   return bits;
 }
 
+Pad* FindPad(int instanceId) {
+  for (Pad& pad : g_pads) {
+    if (pad.joystick && pad.id == instanceId) return &pad;
+  }
+  return nullptr;
+}
+
+// The pad bit of a game controller button, or 0.
+int ControllerButtonBit(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return kPadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return kPadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return kPadRight;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return kPadUp;
+    default:
+      break;
+  }
+  int i = 0;
+  for (SDL_GameControllerButton b : kControllerButtons) {
+    if (b == button) return kPadButton0 << i;
+    ++i;
+  }
+  return 0;
+}
+
 void ClosePad(Pad& pad) {
   if (pad.controller) {
     SDL_GameControllerClose(pad.controller);
@@ -133,11 +164,28 @@ void PadRemoved(int instanceId) {
   }
 }
 
+void PadControllerButtonPressed(int instanceId, int button) {
+  Pad* pad = FindPad(instanceId);
+  if (pad && pad->controller) pad->pressed |= ControllerButtonBit(button);
+}
+
+void PadJoystickButtonPressed(int instanceId, int button) {
+  Pad* pad = FindPad(instanceId);
+  // A controller's buttons come as controller events; its raw joystick events are not used.
+  if (pad && !pad->controller && button >= 0 && button < kMaxButtons) {
+    pad->pressed |= kPadButton0 << button;
+  }
+}
+
+void StartPadFrame() {
+  for (Pad& pad : g_pads) pad.pressed = 0;
+}
+
 int ReadPad(int n) {
   if (n < 1 || n > kMaxPads) return 0;
   if (IsScriptedMode()) return ScriptCurrentInput().pads[static_cast<size_t>(n - 1)];
   const Pad& pad = g_pads[static_cast<size_t>(n - 1)];
-  if (pad.controller) return ControllerBits(pad.controller);
-  if (pad.joystick) return JoystickBits(pad.joystick);
+  if (pad.controller) return ControllerBits(pad.controller) | pad.pressed;
+  if (pad.joystick) return JoystickBits(pad.joystick) | pad.pressed;
   return 0;
 }

@@ -6,17 +6,19 @@
 #include <string>
 #include <thread>
 
-#include "platform/backbuffer.h"
+#include "drawing/backbuffer.h"
 #include "platform/draw.h"
-#include "platform/frame_buffers.h"
 #include "platform/frame_pacer.h"
 #include "platform/platform_state.h"
-#include "platform/screen_settings.h"
 #include "platform/scripted.h"
 #include "platform/scripted_state.h"
 #include "platform/window.h"
 
+static_assert(kScreenWidth == kBackBufferWidth && kScreenHeight == kBackBufferHeight);
+
 namespace {
+
+int g_bits = 32;  // colour depth of the current (or requested) mode
 
 FramePacer& Pacer() {
   static FramePacer pacer(PacerClock{
@@ -28,61 +30,61 @@ FramePacer& Pacer() {
   return pacer;
 }
 
+// Paces the frames, starting a new schedule with each platform run.
+void WaitForNextFrame() {
+  static int pacedRun = -1;
+  if (pacedRun != PlatformRunCount()) {
+    pacedRun = PlatformRunCount();
+    Pacer().Reset();
+  }
+  Pacer().WaitForNextFrame();
+}
+
 }  // namespace
 
-ScreenSettings& CurrentScreenSettings() {
-  static ScreenSettings settings;
-  return settings;
-}
-
-void ResetFramePacing() {
-  Pacer().Reset();
-}
-
 int ChangeWindowMode(int windowed) {
-  ScriptLogLine("ChangeWindowMode " + std::to_string(windowed));
-  CurrentScreenSettings().windowed = windowed != 0;
-  if (PlatformStarted() && !IsScriptedMode()) SetWindowFullscreen(windowed == 0);
+  if (ScriptLogging()) ScriptLogLine("ChangeWindowMode " + std::to_string(windowed));
+  SetWindowFullscreen(windowed == 0);
   return 0;
 }
 
 int SetWindowTitle(const char* title) {
   const std::string text = title ? title : "";
-  ScriptLogLine("SetWindowTitle " + text);
-  CurrentScreenSettings().title = text;
-  if (PlatformStarted() && !IsScriptedMode()) SetOpenWindowTitle(text);
+  if (ScriptLogging()) ScriptLogLine("SetWindowTitle " + text);
+  SetWindowCaption(text);
   return 0;
 }
 
 int SetWindowIcon(int id) {
-  ScriptLogLine("SetWindowIcon " + std::to_string(id));
-  CurrentScreenSettings().iconId = id;
-  if (PlatformStarted() && !IsScriptedMode()) SetOpenWindowIcon(id);
+  if (ScriptLogging()) ScriptLogLine("SetWindowIcon " + std::to_string(id));
+  SetWindowIconId(id);
   return 0;
 }
 
 int SetLogOutput(int enable) {
-  ScriptLogLine("SetLogOutput " + std::to_string(enable));
+  if (ScriptLogging()) ScriptLogLine("SetLogOutput " + std::to_string(enable));
   return 0;  // no log file is ever written
 }
 
 int SetScreenMode(int width, int height, int bits, int hz) {
-  ScriptLogLine("SetScreenMode " + std::to_string(width) + " " + std::to_string(height) + " " +
-                std::to_string(bits) + " " + std::to_string(hz));
-  ScreenSettings& settings = CurrentScreenSettings();
+  if (ScriptLogging()) {
+    ScriptLogLine("SetScreenMode " + std::to_string(width) + " " + std::to_string(height) + " " +
+                  std::to_string(bits) + " " + std::to_string(hz));
+  }
   if (!PlatformStarted()) {
-    settings.bits = bits;
+    g_bits = bits;
     return 0;
   }
   int result = -1;
   if (width == kScreenWidth && height == kScreenHeight && (bits == 16 || bits == 32)) {
     result = 0;
+    // The scripted platform can refuse a mode, so that the game's fallbacks can be run.
     if (IsScriptedMode()) {
       result = bits == 16 ? ScriptConfig().setMode16Result : ScriptConfig().setMode32Result;
     }
   }
   if (result != 0) return result;
-  settings.bits = bits;
+  g_bits = bits;
   if (IsScriptedMode()) ScriptSetScreenMode(kScreenWidth, kScreenHeight, bits);
   ScriptMuteLog(true);  // the images go with the old mode; not a call of the game's
   FreeAllImages(0);
@@ -91,8 +93,8 @@ int SetScreenMode(int width, int height, int bits, int hz) {
 }
 
 int GetScreenMode(int* width, int* height, int* bits) {
-  ScriptLogLine("GetScreenMode");
-  int w = kScreenWidth, h = kScreenHeight, b = CurrentScreenSettings().bits;
+  if (ScriptLogging()) ScriptLogLine("GetScreenMode");
+  int w = kScreenWidth, h = kScreenHeight, b = g_bits;
   if (IsScriptedMode() && PlatformStarted()) {
     w = ScriptConfig().screenWidth;
     h = ScriptConfig().screenHeight;
@@ -105,25 +107,25 @@ int GetScreenMode(int* width, int* height, int* bits) {
 }
 
 int SetDrawTarget(int target) {
-  ScriptLogLine("SetDrawTarget " + std::to_string(target));
+  if (ScriptLogging()) ScriptLogLine("SetDrawTarget " + std::to_string(target));
   return target == kDrawTargetBack ? 0 : -1;
 }
 
 int ClearScreen() {
-  if (ScriptRecordsDrawCalls()) ScriptRecordDrawCall(DrawCall{"ClearScreen", "", {}, 0, 0});
+  if (ScriptRecordsDrawCalls()) ScriptRecordDrawCall("ClearScreen", std::string(), {});
   ClearBackBuffer();
   return 0;
 }
 
 int FlipScreen() {
-  if (ScriptRecordsDrawCalls()) ScriptRecordDrawCall(DrawCall{"FlipScreen", "", {}, 0, 0});
+  if (ScriptRecordsDrawCalls()) ScriptRecordDrawCall("FlipScreen", std::string(), {});
   CopyBackBufferToPresented();
   if (IsScriptedMode()) {
     ScriptEndFrame();
     return 0;
   }
   if (!PlatformStarted()) return -1;
-  Pacer().WaitForNextFrame();
+  WaitForNextFrame();
   PresentPicture(PresentedBuffer());
   return 0;
 }

@@ -1,4 +1,4 @@
-// Window, screen mode and frame presentation: the platform's lifetime calls.
+// Window, screen mode and frame presentation.
 #pragma once
 
 // Size of the game's picture; the window scales it to fit.
@@ -7,13 +7,6 @@ constexpr int kScreenHeight = 480;
 // SetDrawTarget's argument for the back buffer.
 constexpr int kDrawTargetBack = -2;
 
-// Starts window, screen, sound and input: 0, or -1 on failure.
-int PlatformInit();
-// Releases everything PlatformInit started (and every archive); safe to call after a failed init.
-int PlatformEnd();
-// Handles window messages: -1 once the window is closed, else 0. While the window is
-// inactive it waits until the window is active again (or closed).
-int PumpMessages();
 // 1 asks for a window (the game always runs windowed); 0 for full screen.
 int ChangeWindowMode(int windowed);
 // Sets the window caption (UTF-8).

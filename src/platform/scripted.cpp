@@ -1,35 +1,14 @@
-// Scripted headless mode: configuration, frame counter, virtual clock, call log and the
-// recorded drawing calls.
+// Scripted headless mode: switching it on and off, and what tests read back from it.
 #include "platform/scripted.h"
 
-#include <cstdint>
-#include <utility>
-
-#include "platform/backbuffer.h"
+#include "drawing/backbuffer.h"
+#include "drawing/png_encode.h"
 #include "platform/file_log.h"
-#include "platform/frame_buffers.h"
 #include "platform/platform_state.h"
 #include "platform/random.h"
 #include "platform/scripted_state.h"
 
 namespace {
-
-struct ScriptState {
-  bool enabled = false;
-  ScriptedConfig config;
-  int frame = 0;
-  int64_t extraMillis = 0;  // WaitMillis time on top of the frames' time
-  int inputFrame = -1;      // frame whose input is cached in `input`
-  ScriptInput input;
-  bool logMuted = false;
-  std::vector<std::string> log;
-  std::vector<DrawCall> drawCalls;
-};
-
-ScriptState& State() {
-  static ScriptState state;
-  return state;
-}
 
 void LogFileCall(const char* line) {
   ScriptLogLine(line);
@@ -38,7 +17,7 @@ void LogFileCall(const char* line) {
 }  // namespace
 
 void EnableScriptedMode(const ScriptedConfig& config) {
-  ScriptState& s = State();
+  ScriptState& s = TheScriptState();
   s = ScriptState{};
   s.enabled = true;
   s.config = config;
@@ -48,33 +27,33 @@ void EnableScriptedMode(const ScriptedConfig& config) {
 }
 
 void DisableScriptedMode() {
-  State() = ScriptState{};
+  TheScriptState() = ScriptState{};
   ClearWindowClosed();
   SetFileCallLogger(nullptr);
 }
 
 bool IsScriptedMode() {
-  return State().enabled;
+  return TheScriptState().enabled;
 }
 
 const std::vector<std::string>& ScriptLog() {
-  return State().log;
+  return TheScriptState().log;
 }
 
 void ClearScriptLog() {
-  State().log.clear();
+  TheScriptState().log.clear();
 }
 
 const std::vector<DrawCall>& ScriptDrawCalls() {
-  return State().drawCalls;
+  return TheScriptState().drawCalls;
 }
 
 void ClearScriptDrawCalls() {
-  State().drawCalls.clear();
+  TheScriptState().drawCalls.clear();
 }
 
 int ScriptFrame() {
-  return State().frame;
+  return TheScriptState().frame;
 }
 
 const uint32_t* FramebufferPixels() {
@@ -85,57 +64,6 @@ const uint32_t* PresentedPixels() {
   return PresentedBuffer();
 }
 
-bool ScriptRecordsDrawCalls() {
-  return State().enabled && State().config.logDrawCalls;
-}
-
-void ScriptRecordDrawCall(DrawCall call) {
-  if (ScriptRecordsDrawCalls()) State().drawCalls.push_back(std::move(call));
-}
-
-void ScriptLogLine(const std::string& line) {
-  ScriptState& s = State();
-  if (s.enabled && !s.logMuted) s.log.push_back(line);
-}
-
-const ScriptedConfig& ScriptConfig() {
-  return State().config;
-}
-
-const ScriptInput& ScriptCurrentInput() {
-  ScriptState& s = State();
-  if (s.inputFrame != s.frame) {
-    s.inputFrame = s.frame;
-    s.input = s.config.input ? s.config.input(s.frame) : ScriptInput{};
-    if (s.input.closeWindow) MarkWindowClosed();
-  }
-  return s.input;
-}
-
-void ScriptEndFrame() {
-  ScriptState& s = State();
-  int shown = s.frame;
-  ++s.frame;
-  if (s.config.onFlip && !s.config.onFlip(shown)) MarkWindowClosed();
-}
-
-int ScriptNowMillis() {
-  const ScriptState& s = State();
-  // Frames advance the clock by exactly 1000/60 ms each: 16, 17, 17, 16, 17, 17, ...
-  return static_cast<int>(s.extraMillis + static_cast<int64_t>(s.frame) * 1000 / 60);
-}
-
-void ScriptAdvanceMillis(int ms) {
-  if (ms > 0) State().extraMillis += ms;
-}
-
-void ScriptMuteLog(bool muted) {
-  State().logMuted = muted;
-}
-
-void ScriptSetScreenMode(int width, int height, int bits) {
-  ScriptedConfig& config = State().config;
-  config.screenWidth = width;
-  config.screenHeight = height;
-  config.screenBits = bits;
+bool SavePresentedPng(const char* path) {
+  return path && WriteRgbPng(path, PresentedBuffer(), kBackBufferWidth, kBackBufferHeight);
 }

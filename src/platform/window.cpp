@@ -2,11 +2,10 @@
 #include "platform/window.h"
 
 #include <SDL.h>
-#include <png.h>
 
-#include <cstring>
 #include <vector>
 
+#include "drawing/png_decode.h"
 #include "platform/file.h"
 #include "platform/screen.h"
 
@@ -14,42 +13,47 @@ namespace {
 
 constexpr const char* kIconPath = "res/icon/kessaria-48.png";
 constexpr int kGameIconId = 102;
+constexpr int kMaxIconSide = 1024;
 
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
 
-// Decodes a PNG through the file operations into RGBA bytes; false if missing or bad.
-bool DecodeIcon(const char* path, std::vector<uint8_t>& rgba, int& width, int& height) {
+struct WindowSettings {
+  std::string title;
+  bool fullscreen = false;
+  int iconId = 0;
+};
+
+WindowSettings g_settings;
+
+// Puts the icon of that resource id on the open window; false if there is none.
+bool ShowIcon(int iconId) {
+  if (!g_window || iconId != kGameIconId) return false;
   std::vector<uint8_t> bytes;
-  if (!FileReadAll(path, bytes) || bytes.empty()) return false;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  if (image.width == 0 || image.height == 0 || image.width > 1024 || image.height > 1024) {
-    png_image_free(&image);
+  if (!FileReadAll(kIconPath, bytes)) return false;
+  DecodedPng png;
+  if (!DecodePng(bytes.data(), bytes.size(), png) || png.width > kMaxIconSide ||
+      png.height > kMaxIconSide) {
     return false;
   }
-  rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
+  // The decoder's 0xAARRGGBB words are SDL's ARGB8888 in the machine's byte order.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      png.pixels.data(), png.width, png.height, 32, png.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return false;
+  SDL_SetWindowIcon(g_window, surface);
+  SDL_FreeSurface(surface);
   return true;
 }
 
 }  // namespace
 
-bool OpenWindow(const std::string& title, bool fullscreen, int iconId) {
+bool OpenWindow() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  g_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              kScreenWidth, kScreenHeight, flags);
+  if (g_settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  g_window = SDL_CreateWindow(g_settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight, flags);
   if (!g_window) return false;
   // No vsync: FlipScreen paces the frames itself.
   g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
@@ -65,7 +69,7 @@ bool OpenWindow(const std::string& title, bool fullscreen, int iconId) {
     CloseWindow();
     return false;
   }
-  SetOpenWindowIcon(iconId);
+  ShowIcon(g_settings.iconId);
   return true;
 }
 
@@ -87,29 +91,24 @@ void PresentPicture(const uint32_t* pixels) {
   SDL_RenderPresent(g_renderer);
 }
 
-void SetOpenWindowTitle(const std::string& title) {
+void SetWindowCaption(const std::string& title) {
+  g_settings.title = title;
   if (g_window) SDL_SetWindowTitle(g_window, title.c_str());
 }
 
-bool SetOpenWindowIcon(int iconId) {
-  if (!g_window || iconId != kGameIconId) return false;
-  std::vector<uint8_t> rgba;
-  int width = 0, height = 0;
-  if (!DecodeIcon(kIconPath, rgba, width, height)) return false;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32,
-                                                            width * 4, SDL_PIXELFORMAT_RGBA32);
-  if (!surface) return false;
-  SDL_SetWindowIcon(g_window, surface);
-  SDL_FreeSurface(surface);
-  return true;
+void SetWindowIconId(int iconId) {
+  g_settings.iconId = iconId;
+  ShowIcon(iconId);
 }
 
 void SetWindowFullscreen(bool fullscreen) {
+  g_settings.fullscreen = fullscreen;
   if (g_window) SDL_SetWindowFullscreen(g_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void ToggleWindowFullscreen() {
   if (!g_window) return;
+  // The game's own setting stays: a window opened later uses what the game asked for.
   const bool fullscreen = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN) != 0;
-  SetWindowFullscreen(!fullscreen);
+  SDL_SetWindowFullscreen(g_window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }

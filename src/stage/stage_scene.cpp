@@ -6,6 +6,7 @@
 #include "input/input_state.h"
 #include "platform/draw.h"
 #include "platform/input_devices.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "render/draw_queue.h"

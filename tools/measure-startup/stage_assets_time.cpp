@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/scene.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "stage/stage_fire.h"
 

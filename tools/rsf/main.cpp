@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/archive/archive_file.h"
-#include "platform/archive/archive_table.h"
-#include "platform/archive/archive_writer.h"
+#include "archive/archive_file.h"
+#include "archive/archive_table.h"
+#include "archive/archive_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -11,6 +11,7 @@
 #include "app/scene.h"
 #include "input/input_state.h"
 #include "platform/input_devices.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "stage/stage_bot.h"

@@ -1,5 +1,5 @@
 // PNG decoding through libpng, with its error path caught so bad files fail cleanly.
-#include "platform/png_decode.h"
+#include "drawing/png_decode.h"
 
 #include <png.h>
 

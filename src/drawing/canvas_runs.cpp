@@ -1,5 +1,5 @@
 // Row runs: transparent gaps long enough to skip, opaque stretches long enough to copy whole.
-#include "platform/canvas_runs.h"
+#include "drawing/canvas_runs.h"
 
 #include <cstddef>
 

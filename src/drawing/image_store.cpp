@@ -1,5 +1,5 @@
 // The image table. Handles are never reused, so a handle kept past FreeAllImages stays invalid.
-#include "platform/image_store.h"
+#include "drawing/image_store.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/canvas_runs.h"
+#include "drawing/canvas_runs.h"
 
 namespace {
 

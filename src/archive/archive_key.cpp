@@ -1,5 +1,5 @@
 // Archive keys: the default key is derived at run time so that it never sits in the binary as is.
-#include "platform/archive/archive_key.h"
+#include "archive/archive_key.h"
 
 namespace {
 

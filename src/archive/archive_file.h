@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/archive/archive_key.h"
-#include "platform/archive/archive_table.h"
+#include "archive/archive_key.h"
+#include "archive/archive_table.h"
 
 // Decoded members larger than this are refused, whatever their header says.
 constexpr uint64_t kMaxDecodedMemberSize = uint64_t{1} << 30;

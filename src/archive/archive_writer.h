@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/archive/archive_key.h"
+#include "archive/archive_key.h"
 
 // One file to store: its path below the archived folder ("img/title.png") and its bytes.
 struct ArchiveInput {

@@ -1,12 +1,12 @@
 // Archive layout written here: header, member data, then the table block (name table, file
 // table, directory table). Each directory's entries are contiguous and sorted by name.
-#include "platform/archive/archive_writer.h"
+#include "archive/archive_writer.h"
 
 #include <algorithm>
 #include <map>
 
-#include "platform/archive/archive_table.h"
-#include "platform/archive/lz_encode.h"
+#include "archive/archive_table.h"
+#include "archive/lz_encode.h"
 
 namespace {
 

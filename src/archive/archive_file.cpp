@@ -1,11 +1,11 @@
 // Opening archives and their members; sizes from the file are checked before anything is
 // allocated or read.
-#include "platform/archive/archive_file.h"
+#include "archive/archive_file.h"
 
 #include <cstring>
 #include <new>
 
-#include "platform/archive/lz_decode.h"
+#include "archive/lz_decode.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Software drawing on 0xAARRGGBB buffers: SSE2 on x86-64, plain C++ elsewhere.
-#include "platform/canvas.h"
+#include "drawing/canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "drawing/canvas.h"
 
 // Finds the runs of every row of a width x height 0xAARRGGBB picture. runs receives them row
 // by row; rowRuns receives height + 1 offsets into runs (see CanvasImage).

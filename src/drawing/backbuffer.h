@@ -1,8 +1,14 @@
-// Inside the platform: the presented copy of the back buffer.
+// The 640x480 software back buffer that drawing goes to, and its presented copy.
 #pragma once
 #include <cstdint>
 
-// The last presented frame, 640x480 0xAARRGGBB.
+// Size of the back buffer in pixels; rows are kBackBufferWidth pixels apart.
+constexpr int kBackBufferWidth = 640;
+constexpr int kBackBufferHeight = 480;
+
+// The back buffer, 0xAARRGGBB, with any pending fill done first. Always valid.
+uint32_t* BackBufferPixels();
+// The last presented frame, 0xAARRGGBB.
 uint32_t* PresentedBuffer();
 // Copies the back buffer to the presented buffer.
 void CopyBackBufferToPresented();

@@ -1,5 +1,5 @@
 // Archive tables: every record is bounds-checked against the table block before it is read.
-#include "platform/archive/archive_table.h"
+#include "archive/archive_table.h"
 
 #include <cstring>
 #include <set>

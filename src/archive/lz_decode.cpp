@@ -1,6 +1,6 @@
 // LZ decoding: literal runs are found with memchr and copied whole; matches are copied in wide
 // chunks when the distance allows, with every bound checked once per code.
-#include "platform/archive/lz_decode.h"
+#include "archive/lz_decode.h"
 
 #include <cstring>
 

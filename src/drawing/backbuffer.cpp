@@ -1,15 +1,12 @@
 // The software back buffer that drawing goes to, and its presented copy.
-#include "platform/backbuffer.h"
+#include "drawing/backbuffer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/frame_buffers.h"
-#include "platform/screen.h"
-
 namespace {
 
-constexpr int kPixels = kScreenWidth * kScreenHeight;
+constexpr int kPixels = kBackBufferWidth * kBackBufferHeight;
 constexpr uint32_t kBlack = 0xFF000000u;
 
 struct Buffers {

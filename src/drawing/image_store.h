@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "drawing/canvas.h"
 
 // A zero-initialised pixel block, released with free.
 struct ZeroedPixels {

@@ -1,6 +1,6 @@
 // Path components for the archive search; bytes outside ASCII are kept as they are, so UTF-8
 // names pass through unchanged.
-#include "platform/archive/archive_path.h"
+#include "archive/archive_path.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // LZ encoding: lazy matching over hash chains; each match is kept only when its code is
 // shorter than the literals it replaces.
-#include "platform/archive/lz_encode.h"
+#include "archive/lz_encode.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
 
-#include "platform/archive/lz_decode.h"
+#include "archive/lz_decode.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw.h"
 #include "drawing/image_store.h"
+#include "platform/draw.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/sound.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "drawing/backbuffer.h"
-#include "platform/draw.h"
 #include "drawing/image_store.h"
+#include "platform/draw.h"
 #include "platform/screen.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/audio.h"
 #include "drawing/backbuffer.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"

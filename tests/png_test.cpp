@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw.h"
 #include "drawing/png_decode.h"
+#include "platform/draw.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"

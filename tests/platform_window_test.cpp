@@ -177,11 +177,12 @@ TEST_F(Focus, InactiveWindowWaitsUntilActiveAgain) {
   for (const Case& c : cases) {
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_Z);
     PushWindowEvent(c.leave);
+    // Timed from before the thread starts: on a busy machine the thread may run first.
+    const auto start = Clock::now();
     std::thread later([&c] {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       PushWindowEvent(c.back);
     });
-    const auto start = Clock::now();
     EXPECT_EQ(PumpMessages(), 0);
     EXPECT_GE(SecondsSince(start), 0.15);
     later.join();

@@ -14,7 +14,6 @@
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "stage/stage_bot.h"
-#include "stage/stage_fire.h"
 #include "stage/stage_scene.h"
 #include "title/title.h"
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -125,10 +123,9 @@ TEST(EndToEndTest, FirstPlayThroughAGameBackToTheTitleAndTheBestIsSaved) {
   EXPECT_EQ(p.bestDigits, expected) << "the title shows the new best";
   EXPECT_TRUE(p.titleOfferedSwitch);
 
-  std::ifstream file(dir.path() / "hisc.sav", std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+  const std::string bytes = scene_test::ReadFile(dir.path() / "hisc.sav").value_or("");
   ASSERT_EQ(bytes.size(), 15u);
-  EXPECT_EQ(std::string(bytes.data(), 7), std::string("tovrek\0", 7));
+  EXPECT_EQ(bytes.substr(0, 7), std::string("tovrek\0", 7));
   const auto le32 = [&](int at) {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/whole_file.h"
 #include "archive/archive_writer.h"
 #include "archive/lz_decode.h"
 #include "archive/lz_encode.h"
@@ -138,9 +138,8 @@ const DataSet& ResFolder() {
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
       if (!it->is_regular_file()) continue;
-      std::ifstream in(it->path(), std::ios::binary);
-      Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (bytes.empty()) continue;
+      Bytes bytes;
+      if (ReadWholeFile(it->path().c_str(), bytes) != ReadResult::kOk || bytes.empty()) continue;
       files.push_back({fs::relative(it->path(), root).generic_string(), bytes});
       s.streams.push_back(Compress(std::move(bytes)));
     }

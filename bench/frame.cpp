@@ -14,8 +14,8 @@
 #include "platform/scripted.h"
 #include "render/draw_queue.h"
 #include "render/fill_effect.h"
-#include "stage/stage_fire.h"
 #include "stage/stage_render.h"
+#include "stage/stage_scene.h"
 #include "title/title.h"
 
 namespace {

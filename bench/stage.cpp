@@ -13,8 +13,8 @@
 #include "input/input_state.h"
 #include "platform/random.h"
 #include "stage/stage_bot.h"
-#include "stage/stage_fire.h"
 #include "stage/stage_rules.h"
+#include "stage/stage_scene.h"
 #include "stage/stage_state.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/whole_file.h"
 #include "drawing/image_store.h"
 #include "platform/draw.h"
 #include "platform/lifecycle.h"
@@ -219,8 +219,8 @@ struct Wav {
 };
 
 bool ReadWav(const std::string& path, Wav* wav) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  ReadWholeFile(path.c_str(), bytes);
   auto u32 = [&](size_t at) {
     return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
            uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
@@ -307,10 +307,9 @@ TEST(DesktopFiles, MenuEntryAndMetainfoValidate) {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string text;
+  ReadWholeFile(path.c_str(), text);
+  return text;
 }
 
 // An installed tree with the launcher as the install step writes it and a stand-in for the game

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,7 @@
 #include "platform/input_devices.h"
 #include "platform/scripted.h"
 #include "scene_fixture.h"
-#include "stage/stage_bot.h"
+#include "stage/bot_script.h"
 #include "stage/stage_scene.h"
 
 namespace {
@@ -23,13 +21,20 @@ namespace {
 constexpr int kTarget = 1000;
 constexpr int kMaxFrames = 200000;
 
-// What the player has seen and done so far; drives the script frame by frame.
+// The title, then the how-to page of a first play: start from each once its fade is done. The
+// bot plays up to the target; F12 leaves once the game is over, and Esc ends the next title.
+BotScriptPlan PlayerPlan() {
+  BotScriptPlan plan;
+  plan.titleKeys = {{0, 45, KEY_Z}, {0, 135, KEY_Z}, {1, 45, KEY_ESCAPE}};
+  plan.keepPlaying = [](const StageState& s) { return s.score < kTarget; };
+  return plan;
+}
+
+// What the player has seen and done so far.
 struct Player {
+  BotScript script{PlayerPlan()};
   int frame = 0;
-  int32_t held = 0;      // bot buttons of the previous frame
-  int stageFrames = 0;   // frames played in the stage
-  int leftStageAt = -1;  // first frame of the title after the game
-  int f12At = -1;        // frame in which F12 was held
+  int stageFrames = 0;  // frames played in the stage
   int finalScore = 0;
   bool sawHowto = false;
   bool sawGameOver = false;
@@ -40,45 +45,20 @@ struct Player {
 
 Player g_player;
 
-ScriptInput Press(int code) {
-  ScriptInput in;
-  in.keys[code] = 1;
-  return in;
-}
-
 ScriptInput PlayerInput(int frame) {
   Player& p = g_player;
   p.frame = frame;
   if (const StageState* s = RunningStageState()) {
     ++p.stageFrames;
     p.finalScore = s->score;
-    ScriptInput in;
-    if (s->gameOverDone) {
-      // The delay has run out and the best is recorded; leave without waiting for the fade.
-      if (p.f12At < 0) {
-        p.f12At = frame;
-        return Press(KEY_F12);
-      }
-    } else if (!s->missActive && s->score < kTarget) {
-      p.held = BotButtons(*s, p.held);
-      in.pads[0] = p.held;
-    }
-    return in;
   }
-  if (p.stageFrames == 0) {
-    // The title, then the how-to page of a first play: start from each once its fade is done.
-    if (frame == 45 || frame == 135) return Press(KEY_Z);
-    return ScriptInput{};
-  }
-  if (p.leftStageAt < 0) p.leftStageAt = frame;
-  if (frame == p.leftStageAt + 45) return Press(KEY_ESCAPE);
-  return ScriptInput{};
+  return p.script.Input(frame);
 }
 
 // Looks at each presented frame's drawing, then drops it.
 bool WatchFrame(int) {
   Player& p = g_player;
-  const bool afterGame = p.leftStageAt >= 0;
+  const bool afterGame = p.script.TitleVisits() > 1;
   std::vector<int> digits;
   for (const DrawCall& call : ScriptDrawCalls()) {
     if (call.op != "DrawImage" && call.op != "DrawImageRegion") continue;
@@ -115,8 +95,9 @@ TEST(EndToEndTest, FirstPlayThroughAGameBackToTheTitleAndTheBestIsSaved) {
   ASSERT_GT(p.stageFrames, 0) << "the game was started";
   EXPECT_GE(p.finalScore, kTarget);
   EXPECT_TRUE(p.sawGameOver);
-  ASSERT_GE(p.f12At, 0) << "the game ended in game over within " << kMaxFrames << " frames";
-  ASSERT_GE(p.leftStageAt, 0) << "back to the title";
+  ASSERT_GE(p.script.LeftWithF12At(), 0)
+      << "the game ended in game over within " << kMaxFrames << " frames";
+  ASSERT_GE(p.script.TitleVisits(), 2) << "back to the title";
   EXPECT_LT(p.frame, kMaxFrames) << "the program ended on Esc";
   EXPECT_EQ(g_nextScene, SCENE_EXIT);
 
@@ -125,10 +106,9 @@ TEST(EndToEndTest, FirstPlayThroughAGameBackToTheTitleAndTheBestIsSaved) {
   EXPECT_EQ(p.bestDigits, expected) << "the title shows the new best";
   EXPECT_TRUE(p.titleOfferedSwitch);
 
-  std::ifstream file(dir.path() / "hisc.sav", std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+  const std::string bytes = scene_test::ReadFile(dir.path() / "hisc.sav").value_or("");
   ASSERT_EQ(bytes.size(), 15u);
-  EXPECT_EQ(std::string(bytes.data(), 7), std::string("tovrek\0", 7));
+  EXPECT_EQ(bytes.substr(0, 7), std::string("tovrek\0", 7));
   const auto le32 = [&](int at) {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -25,11 +24,7 @@ const std::string kSaveMessage = "MessageBox ファイルの保存に失敗し�
 // The file for bests of 1000 and 250.
 const Bytes kValid("tovrek\0\xE8\x03\0\0\xFA\0\0\0", 15);
 
-std::optional<Bytes> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using scene_test::ReadFile;
 
 void WriteFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -29,10 +29,6 @@ ScriptInput Pad(int n, int bits) {
   return input;
 }
 
-bool Pressed(int32_t bit) {
-  return (g_buttons & bit) != 0 && (g_prevButtons & bit) == 0;
-}
-
 class InputStateTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -106,12 +102,13 @@ TEST_F(InputStateTest, PressCountsInOneSampleOnly) {
   for (int frame = 0; frame < 4; ++frame) {
     SCOPED_TRACE(frame);
     UpdateInput();
-    EXPECT_EQ(Pressed(BTN_1), expectPressed[frame]);
+    EXPECT_EQ(ButtonPressed(BTN_1), expectPressed[frame]);
     EXPECT_EQ((g_buttons & BTN_1) != 0, expectHeld[frame]);
-    EXPECT_EQ(g_keys[KEY_Z] == 1 && g_prevKeys[KEY_Z] == 0, expectPressed[frame]);
+    EXPECT_EQ(KeyPressed(KEY_Z), expectPressed[frame]);
     if (frame == 0) {
       UpdateInput();  // a second sample in the same frame hides the press
-      EXPECT_FALSE(Pressed(BTN_1));
+      EXPECT_FALSE(ButtonPressed(BTN_1));
+      EXPECT_FALSE(KeyPressed(KEY_Z));
       EXPECT_EQ(g_prevKeys[KEY_Z], 1);
     }
     FlipScreen();

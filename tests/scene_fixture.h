@@ -8,10 +8,10 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/whole_file.h"
 #include "platform/scripted.h"
 
 namespace scene_test {
@@ -115,11 +115,9 @@ inline int CountLog(const std::string& line) {
 
 // The whole content of a file, or nothing when it cannot be read.
 inline std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  if (ReadWholeFile(path.c_str(), text) != ReadResult::kOk) return std::nullopt;
+  return text;
 }
 
 // Switches the platform to scripted mode for one scene visit: after maxFrames presented frames

@@ -1,7 +1,6 @@
 // The scene loop: which scenes run, first play, and when the best scores are written.
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -18,6 +17,7 @@
 namespace {
 
 using Bytes = std::string;
+using scene_test::ReadFile;
 
 // Each visit loads its background first.
 int TitleVisits() {
@@ -25,12 +25,6 @@ int TitleVisits() {
 }
 int StageVisits() {
   return scene_test::CountLog("LoadImage res/img/fire_BG.png");
-}
-
-std::optional<Bytes> ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 ScriptInput Holding(std::initializer_list<int> keys) {

@@ -14,8 +14,8 @@
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "stage/stage_bot.h"
-#include "stage/stage_fire.h"
 #include "stage/stage_rules.h"
+#include "stage/stage_scene.h"
 #include "stage/stage_state.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "platform/sound.h"
-#include "stage/stage_fire.h"
+#include "stage/stage_scene.h"
 #include "stage/stage_state.h"
 
 namespace {
@@ -91,7 +91,7 @@ class StageRulesTest : public ::testing::Test {
   }
 
   // The game part of one frame, decided as the stage's frame loop does.
-  void Frame() { TickGame(s()); }
+  GameTick Frame() { return TickGame(s()); }
 
   fs::path dir_;
   std::unique_ptr<StageFire> stage_;
@@ -386,7 +386,8 @@ TEST_F(StageRulesTest, FirstStepLasts21FramesAndTheSecondFollowsTheMode) {
     ResetStage(s());
     std::vector<int> boundaries;
     for (int frame = 1; boundaries.size() < 2; ++frame) {
-      TickStage(s());
+      const bool ended = TickStage(s());
+      EXPECT_EQ(ended, s().stepFrame == 0) << "frame " << frame;
       if (s().stepFrame == 0) boundaries.push_back(frame);
     }
     EXPECT_EQ(boundaries[0], 21) << "mode " << int{mode};
@@ -525,13 +526,18 @@ TEST_F(StageRulesTest, MissSequencesLastTheirFrames) {
     s().missPos = c.pos;
     ClearScriptLog();
     int frames = 0;
+    int committedAt = -1;
     bool skipped = true;
     while (s().missActive && frames < 1000) {
-      TickMiss(s());
+      if (TickMiss(s())) {
+        EXPECT_EQ(committedAt, -1) << "one commit";
+        committedAt = frames;
+      }
       ++frames;
       if (s().missStep >= 3 && s().missStep <= 9) skipped = false;
     }
     EXPECT_EQ(frames, c.frames) << "kind " << c.kind << " pos " << c.pos;
+    EXPECT_EQ(committedAt, frames - 1) << "the commit is reported in the last frame";
     if (c.kind != ITEM_SKULL) {
       EXPECT_TRUE(skipped) << "a jumper miss never shows steps 3 to 9";
     }
@@ -552,10 +558,13 @@ TEST_F(StageRulesTest, TheThirdMissEndsTheGameAndLeaves300FramesLater) {
   st.missPos = 3;
   stage_->phase = PHASE_PLAY;
   int frame = 0;
+  GameTick tick{};
   while (!st.gameOver) {
-    Frame();
+    tick = Frame();
+    EXPECT_FALSE(tick.stepEnded);
     ++frame;
   }
+  EXPECT_TRUE(tick.missCommitted) << "the committing frame reports the commit";
   EXPECT_EQ(frame, 168);
   EXPECT_EQ(st.missActive, 1);
   EXPECT_EQ(st.missCount, 3);
@@ -565,7 +574,8 @@ TEST_F(StageRulesTest, TheThirdMissEndsTheGameAndLeaves300FramesLater) {
   EXPECT_EQ(Sounds(), std::vector<std::string>{"gameover"});
   const int committed = frame;
   while (!st.gameOverDone && frame < committed + 1000) {
-    Frame();
+    tick = Frame();
+    EXPECT_FALSE(tick.stepEnded || tick.missCommitted);
     ++frame;
     if (!st.gameOverDone) {
       ASSERT_EQ(stage_->phase, PHASE_PLAY);

@@ -1,5 +1,7 @@
 // The stage scene run whole in scripted mode: asset loading, the opening and closing fades,
 // the pause key, F12, Esc and the window closing.
+#include "stage/stage_scene.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,7 +20,6 @@
 #include "render/fill_effect.h"
 #include "scene_fixture.h"
 #include "stage/stage_bot.h"
-#include "stage/stage_fire.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/hiscore.h"
 #include "app/scene.h"
-#include "stage/stage_fire.h"
+#include "stage/stage_scene.h"
 #include "title/title.h"
 
 namespace {

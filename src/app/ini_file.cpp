@@ -7,30 +7,14 @@
 // blank lines, text) is kept as it is and otherwise ignored.
 #include "app/ini_file.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "app/safe_file.h"
+#include "app/whole_file.h"
 
 namespace {
-
-enum class ReadResult { kOk, kMissing, kFailed };
-
-ReadResult ReadWholeFile(const std::string& path, std::string& out) {
-  out.clear();
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  return failed ? ReadResult::kFailed : ReadResult::kOk;
-}
 
 // One line of the file: [begin, contentEnd) is its text, [contentEnd, end) its line break.
 struct Line {
@@ -172,7 +156,7 @@ std::string LineBreakOf(const std::string& text) {
 int IniReadInt(const std::string& path, const std::string& section, const std::string& key,
                int def) {
   std::string text;
-  if (ReadWholeFile(path, text) != ReadResult::kOk) return def;
+  if (ReadWholeFile(path.c_str(), text) != ReadResult::kOk) return def;
   const std::vector<Line> lines = SplitLines(text);
   const Lookup found = Find(text, lines, section, key);
   if (!found.key) return def;
@@ -185,7 +169,7 @@ int IniReadInt(const std::string& path, const std::string& section, const std::s
 bool IniWriteString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value) {
   std::string text;
-  if (ReadWholeFile(path, text) == ReadResult::kFailed) return false;
+  if (ReadWholeFile(path.c_str(), text) == ReadResult::kFailed) return false;
   const std::vector<Line> lines = SplitLines(text);
   const std::string lineBreak = LineBreakOf(text);
   const Lookup found = Find(text, lines, section, key);

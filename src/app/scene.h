@@ -27,5 +27,10 @@ extern uint8_t g_firstPlay;    // 1 until the first game of a run without a save
 extern uint8_t g_mode;         // MODE_NORMAL or MODE_EXTRA
 extern uint8_t g_paused;       // the stage's pause flag, kept between stages
 
+// The index of the current mode in per-mode tables: 1 for MODE_EXTRA, else 0.
+inline int ModeIndex() {
+  return g_mode == MODE_EXTRA ? 1 : 0;
+}
+
 // Puts every global above back to its value before AppMain (for tests).
 void ResetSceneGlobals();

@@ -1,8 +1,8 @@
 // The miss sequence after a miss has started, its commit, and the delay after the third miss.
 #include "app/scene.h"
 #include "platform/sound.h"
-#include "stage/stage_fire.h"
 #include "stage/stage_rules.h"
+#include "stage/stage_scene.h"
 #include "stage/stage_state.h"
 
 namespace {
@@ -12,18 +12,18 @@ constexpr int kJumperMissSteps = 23;
 constexpr int kGameOverFrames = 300;
 }  // namespace
 
-void TickMiss(StageState& s) {
+bool TickMiss(StageState& s) {
   if (++s.stepFrame >= kMissStepFrames) {
     ++s.missStep;
     s.stepFrame = 0;
   }
-  if (s.missKind == ITEM_SKULL) {
-    if (s.missStep >= kSkullMissSteps) CommitMiss(s);
-    return;
+  if (s.missKind != ITEM_SKULL) {
+    // Miss steps 3 to 9 are skipped: the jumper leaves its position for the box at once.
+    if (s.missStep >= 3 && s.missStep <= 9) s.missStep = 10 + 2 * s.missPos;
   }
-  // Miss steps 3 to 9 are skipped: the jumper leaves its position for the box at once.
-  if (s.missStep >= 3 && s.missStep <= 9) s.missStep = 10 + 2 * s.missPos;
-  if (s.missStep >= kJumperMissSteps) CommitMiss(s);
+  if (s.missStep < (s.missKind == ITEM_SKULL ? kSkullMissSteps : kJumperMissSteps)) return false;
+  CommitMiss(s);
+  return true;
 }
 
 void CommitMiss(StageState& s) {
@@ -41,18 +41,20 @@ void CommitMiss(StageState& s) {
 void TickGameOver(StageState& s) {
   if (++s.stepFrame <= kGameOverFrames) return;
   if (s.owner != nullptr) s.owner->phase = PHASE_LEAVE;
-  const int mode = g_mode == MODE_EXTRA ? MODE_EXTRA : MODE_NORMAL;
+  const int mode = ModeIndex();
   if (g_hiscore[mode] < s.score) g_hiscore[mode] = s.score;
   s.gameOverDone = 1;
   s.stepFrame = 0;
 }
 
-void TickGame(StageState& s) {
-  if (s.gameOverDone) return;
+GameTick TickGame(StageState& s) {
+  GameTick tick{false, false};
+  if (s.gameOverDone) return tick;
   if (!s.missActive) {
-    TickStage(s);
+    tick.stepEnded = TickStage(s);
   } else if (!s.gameOver) {
-    TickMiss(s);
+    tick.missCommitted = TickMiss(s);
   }
   if (s.gameOver) TickGameOver(s);
+  return tick;
 }

@@ -2,6 +2,7 @@
 #include "stage/stage_render.h"
 
 #include "platform/draw.h"
+#include "render/score_digits.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ constexpr BounceSegment kSegments[6][3] = {
 // Above this step an item of the kind is in the last step before its box step.
 constexpr int kBoxOpenAfter[6] = {0, 24, 18, 14, 18, 14};
 
-constexpr int kDigitW = 60;
 constexpr int kItemCell = 100;
 constexpr int kTurnCell = 80;
 constexpr int kCatcherCell = 150;
@@ -45,20 +45,6 @@ bool IsTurning(int kind) {
 // Jumper kind k's image slot.
 int JumperImage(const StageState& s, int kind) {
   return s.images[IMG_JUMPER_G + kind - 1];
-}
-
-// Digits of value right-aligned with the units cell at x, 40 pixels apart.
-void DrawNumber(const StageState& s, int value, int x, int y) {
-  const int image = s.images[IMG_SCORE_NUMBER];
-  if (value == 0) {
-    DrawImageRegion(x, y, 0, 0, kDigitW, kDigitW, image, 1, 0);
-    return;
-  }
-  while (value > 0) {
-    DrawImageRegion(x, y, kDigitW * (value % 10), 0, kDigitW, kDigitW, image, 1, 0);
-    value /= 10;
-    x -= 40;
-  }
 }
 
 void DrawMissMarks(const StageState& s) {
@@ -156,7 +142,7 @@ bool BoxOpen(const StageState& s) {
 
 void DrawStage(const StageState& s) {
   DrawImage(0, 0, s.images[IMG_BACKGROUND], 0);
-  DrawNumber(s, s.score, 360, 10);
+  DrawScoreDigits(s.score, 360, 10, s.images[IMG_SCORE_NUMBER]);
   DrawMissMarks(s);
   if (!s.missActive) {
     DrawPlayField(s);

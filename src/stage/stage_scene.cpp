@@ -1,4 +1,5 @@
-// The stage scene: asset loading, the fade controller and the stage's frame loop.
+// The stage scene: StageFire and its small virtual operations, asset loading, the fade
+// controller and the stage's frame loop.
 #include "stage/stage_scene.h"
 
 #include "app/config.h"
@@ -10,7 +11,6 @@
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "render/draw_queue.h"
-#include "stage/stage_fire.h"
 #include "stage/stage_render.h"
 #include "stage/stage_rules.h"
 
@@ -52,18 +52,39 @@ const char* StageImagePath(ImageSlot slot, int mode) {
   }
 }
 
-bool KeyPressed(int code) {
-  return g_keys[code] != 0 && g_prevKeys[code] == 0;
+}  // namespace
+
+void scStage::Idle() {}
+void scStage::ResetBase() {
+  phase = 0;
 }
 
-}  // namespace
+StageFire::StageFire() : state{}, quit(0), fade{} {
+  state.owner = this;
+  fade.owner = this;
+  fade.count = 0;
+}
+
+void StageFire::Idle() {}
+void StageFire::ResetBase() {
+  phase = 0;
+}
+
+int StageFire::EndStage(int code, int /*ignored*/) {
+  if (code == 0) {
+    quit = 1;
+    g_nextScene = SCENE_TITLE;
+    g_stageNumber = 1;
+  }
+  return 0;
+}
 
 const StageState* RunningStageState() {
   return g_runningStage;
 }
 
 void LoadStageAssets(StageState& s) {
-  const int mode = g_mode == MODE_EXTRA ? 1 : 0;
+  const int mode = ModeIndex();
   for (ImageSlot slot : kImageLoadOrder) s.images[slot] = LoadImage(StageImagePath(slot, mode));
   for (int i = 0; i < SE_COUNT; ++i) {
     s.sounds[i] = LoadSound(kStageSoundFiles[i], 3);

@@ -1,7 +1,63 @@
-// The record of the stage that is running now, for players that read it (the bot of tests and
-// tools); drawing and the rules never use it.
+// The stage scene: scStage, StageFire with its fade controller, scStageFire, the loading of
+// the stage's files, and the record of the stage that is running now.
 #pragma once
+#include <cstdint>
+
+#include "app/scene.h"
+#include "render/fill_effect.h"
 #include "stage/stage_state.h"
 
-// The running stage's record while a StageFire::Run is under way, else nullptr.
+enum StagePhase : int32_t {
+  PHASE_PLAY = 0,
+  PHASE_OPEN = 1,
+  PHASE_LEAVE = 2,
+  PHASE_OPENING = 101,
+  PHASE_CLOSING = 103,
+};
+
+// A stage: a scene with a phase that its fade controller acts on.
+class scStage : public Scene {
+ public:
+  int32_t phase = 0;
+  // Does nothing.
+  virtual void Idle();
+  // Clears the scStage part: phase becomes 0.
+  virtual void ResetBase();
+  // Code 0: sets quit and selects the title as the next scene. Returns 0.
+  virtual int EndStage(int code, int ignored) = 0;
+};
+
+// The stage's fade controller.
+struct StageFade {
+  StageFire* owner;
+  FillEffect cue;
+  int32_t count;
+};
+
+class StageFire : public scStage {
+ public:
+  StageState state;
+  uint8_t quit;
+  StageFade fade;
+
+  StageFire();
+  void Run() override;
+  void Idle() override;
+  void ResetBase() override;
+  int EndStage(int code, int ignored) override;
+};
+
+// The scene created for SCENE_STAGE with stage number 1.
+class scStageFire : public Scene {
+ public:
+  void Run() override;
+};
+
+// Loads the image and sound tables for the current mode.
+void LoadStageAssets(StageState& s);
+// One frame of the fade controller.
+void TickFade(StageFade& fade);
+
+// The running stage's record while a StageFire::Run is under way, else nullptr. For players
+// that read it (the bot of tests and tools); drawing and the rules never use it.
 const StageState* RunningStageState();

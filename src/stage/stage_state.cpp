@@ -38,7 +38,7 @@ const char* const kBackgroundFiles[2] = {"res/img/fire_BG.png", "res/img/fire_BG
 const char* const kMusicFiles[2] = {"res/bgm/bgm.mp3", "res/bgm/bgm2.mp3"};
 
 void StartStageMusic() {
-  StartMusic(kMusicFiles[g_mode == MODE_EXTRA ? 1 : 0], 3);
+  StartMusic(kMusicFiles[ModeIndex()], 3);
 }
 
 void ResetStage(StageState& s) {

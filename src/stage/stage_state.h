@@ -104,7 +104,7 @@ struct StageState {
 // (nullptr for IMG_CATCHER, IMG_CATCHER_ACTION and IMG_BACKGROUND).
 extern const char* const kStageSoundFiles[SE_COUNT];
 extern const char* const kStageImageFiles[IMG_COUNT];
-// The mode's catcher images, background and music (index: g_mode).
+// The mode's catcher images, background and music (index: ModeIndex()).
 extern const char* const kCatcherFiles[2];
 extern const char* const kCatcherActionFiles[2];
 extern const char* const kBackgroundFiles[2];

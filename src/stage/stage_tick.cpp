@@ -10,10 +10,6 @@
 
 namespace {
 
-bool Pressed(int32_t bit) {
-  return (g_buttons & bit) != 0 && (g_prevButtons & bit) == 0;
-}
-
 void Play(const StageState& s, int slot) {
   StartSound(s.sounds[slot], 1, 1);
 }
@@ -23,11 +19,11 @@ void ClearSlot(ItemSlot& item) {
 }
 
 void MoveCatcher(StageState& s) {
-  if (Pressed(BTN_RIGHT) && s.catcherPos < 2) ++s.catcherPos;
-  if (Pressed(BTN_LEFT) && s.catcherPos > 0) --s.catcherPos;
-  if (Pressed(BTN_1)) s.catcherPos = 0;
-  if (Pressed(BTN_2)) s.catcherPos = 1;
-  if (Pressed(BTN_3)) s.catcherPos = 2;
+  if (ButtonPressed(BTN_RIGHT) && s.catcherPos < 2) ++s.catcherPos;
+  if (ButtonPressed(BTN_LEFT) && s.catcherPos > 0) --s.catcherPos;
+  if (ButtonPressed(BTN_1)) s.catcherPos = 0;
+  if (ButtonPressed(BTN_2)) s.catcherPos = 1;
+  if (ButtonPressed(BTN_3)) s.catcherPos = 2;
 }
 
 void UpdateSpeed(StageState& s) {
@@ -145,9 +141,9 @@ void StartMiss(StageState& s) {
 
 }  // namespace
 
-void TickStage(StageState& s) {
+bool TickStage(StageState& s) {
   MoveCatcher(s);
-  if (++s.stepFrame < s.framesPerStep) return;
+  if (++s.stepFrame < s.framesPerStep) return false;
 
   s.animFrame ^= 1;
   ++s.stepsSinceSpawn;
@@ -165,4 +161,5 @@ void TickStage(StageState& s) {
   TickItems(s);
   PassThreshold(s);
   if (s.missActive) StartMiss(s);
+  return true;
 }

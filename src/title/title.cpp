@@ -11,20 +11,13 @@
 #include "platform/sound.h"
 #include "render/draw_queue.h"
 #include "render/fill_effect.h"
+#include "render/score_digits.h"
 
 namespace {
 
 constexpr int kFrameMillis = 16;
 // The MODE_NORMAL best from which the second mode is offered.
 constexpr int kExtraModeScore = 1000;
-
-bool ButtonPressed(int32_t bit) {
-  return (g_buttons & bit) != 0 && (g_prevButtons & bit) == 0;
-}
-
-int ModeIndex() {
-  return g_mode == MODE_EXTRA ? MODE_EXTRA : MODE_NORMAL;
-}
 
 }  // namespace
 
@@ -134,13 +127,7 @@ void scTitle::DrawTitle() {
       DrawImage(0, 0, firstPlayImage, 1);
     } else {
       DrawImage(0, 0, hiscoreCaption, 1);
-      int b = g_hiscore[ModeIndex()];
-      if (b == 0) {
-        DrawImageRegion(345, 375, 0, 0, 60, 60, scoreDigits, 1, 0);
-      }
-      for (int x = 345; b > 0; b /= 10, x -= 40) {
-        DrawImageRegion(x, 375, 60 * (b % 10), 0, 60, 60, scoreDigits, 1, 0);
-      }
+      DrawScoreDigits(g_hiscore[ModeIndex()], 345, 375, scoreDigits);
       if (g_hiscore[MODE_NORMAL] >= kExtraModeScore) {
         DrawImage(0, 0, g_mode == MODE_NORMAL ? downHint : upHint, 1);
       }

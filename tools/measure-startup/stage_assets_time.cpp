@@ -9,7 +9,7 @@
 #include "app/scene.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
-#include "stage/stage_fire.h"
+#include "stage/stage_scene.h"
 
 int main(int argc, char** argv) {
   if (chdir(KESSARIA_SOURCE_DIR) != 0) return 1;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/whole_file.h"
 #include "archive/archive_file.h"
 #include "archive/archive_table.h"
 #include "archive/archive_writer.h"
@@ -30,13 +30,6 @@ int Usage() {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "rsf: %s\n", message.c_str());
   return 1;
-}
-
-bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 bool WriteWholeFile(const fs::path& path, const uint8_t* data, size_t n) {
@@ -87,7 +80,8 @@ int Pack(int argc, char** argv) {
     if (fs::equivalent(it->path(), outPath, fileEc)) continue;  // never pack the output itself
     ArchiveInput input;
     input.path = fs::relative(it->path(), dir).generic_string();
-    if (!ReadWholeFile(it->path(), input.data)) return Fail("cannot read " + it->path().string());
+    if (ReadWholeFile(it->path().c_str(), input.data) != ReadResult::kOk)
+      return Fail("cannot read " + it->path().string());
     total += input.data.size();
     inputs.push_back(std::move(input));
   }

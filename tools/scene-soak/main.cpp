@@ -9,40 +9,22 @@
 #include <cstdlib>
 
 #include "app/scene.h"
-#include "input/input_state.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
-#include "stage/stage_bot.h"
-#include "stage/stage_fire.h"
+#include "stage/bot_script.h"
 #include "stage/stage_scene.h"
 #include "title/title.h"
 
 namespace {
 
-int g_sceneStart = -1;  // frame at which the current scene's first input was read
-bool g_inStage = false;
-int32_t g_held = 0;
-
-ScriptInput SoakInput(int frame) {
-  ScriptInput in;
-  const StageState* s = RunningStageState();
-  if ((s != nullptr) != g_inStage || g_sceneStart < 0) {
-    g_inStage = s != nullptr;
-    g_sceneStart = frame;
-    g_held = 0;
-  }
-  const int t = frame - g_sceneStart;
-  if (s == nullptr) {
-    if (t == 45) in.keys[KEY_Z] = 1;
-  } else if (t >= 600) {
-    in.keys[KEY_F12] = t == 600 ? 1 : 0;
-  } else if (!s->missActive) {
-    g_held = BotButtons(*s, g_held);
-    in.pads[0] = g_held;
-  }
-  return in;
+// Z on every title once its fade is done; the bot plays 600 frames of each game, then F12.
+BotScriptPlan SoakPlan() {
+  BotScriptPlan plan;
+  plan.titleKeys = {{-1, 45, KEY_Z}};
+  plan.leaveAfter = 600;
+  return plan;
 }
 
 long PeakKilobytes() {
@@ -56,8 +38,9 @@ long PeakKilobytes() {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
   if (chdir(KESSARIA_SOURCE_DIR) != 0) return 1;
+  BotScript script(SoakPlan());
   ScriptedConfig config;
-  config.input = SoakInput;
+  config.input = [&script](int frame) { return script.Input(frame); };
   config.onFlip = [](int) {
     ClearScriptLog();
     return true;

@@ -19,8 +19,8 @@
 #include "platform/scripted.h"
 #include "platform/sound.h"
 #include "stage/stage_bot.h"
-#include "stage/stage_fire.h"
 #include "stage/stage_rules.h"
+#include "stage/stage_scene.h"
 #include "stage/stage_state.h"
 
 namespace {
@@ -231,19 +231,15 @@ int main(int argc, char** argv) {
     } else {
       g_buttons = frame < static_cast<long long>(script.size()) ? script[frame] : 0;
     }
+    const GameTick tick = TickGame(s);
     const char* event = nullptr;
-    if (!s.missActive) {
-      TickStage(s);
-      if (s.stepFrame == 0) {
-        event = "step";
-        ++steps;
-        if (s.missActive) ++missesStarted;
-      }
-    } else if (!s.gameOver) {
-      TickMiss(s);
-      if (!s.missActive || s.gameOver) event = "commit";
+    if (tick.stepEnded) {
+      event = "step";
+      ++steps;
+      if (s.missActive) ++missesStarted;
+    } else if (tick.missCommitted) {
+      event = "commit";
     }
-    if (s.gameOver) TickGameOver(s);
     for (const std::string& line : ScriptLog()) {
       std::string name = names.NameOf(line);
       if (!name.empty()) sounds.push_back(std::move(name));

@@ -14,7 +14,7 @@
 #include "app/win_main.h"
 #include "platform/input_devices.h"
 #include "platform/scripted.h"
-#include "stage/stage_bot.h"
+#include "stage/bot_script.h"
 #include "stage/stage_scene.h"
 
 namespace fs = std::filesystem;
@@ -26,11 +26,8 @@ constexpr int kMaxFrames = 60000;
 struct Run {
   bool extra = false;  // start in the second mode (a best of 1000 is already saved)
   fs::path out;        // where the pictures go
+  BotScript script{BotScriptPlan{}};
   int frame = 0;
-  int32_t held = 0;      // bot buttons of the previous frame
-  int stageStart = -1;   // first stage frame
-  int f12At = -1;        // frame in which F12 was pressed
-  int leftStageAt = -1;  // first title frame after the game
   bool stopped = false;  // the bot has let go, so misses follow
   std::set<std::string> saved;
   std::string pending;  // picture to save at the next flip
@@ -38,63 +35,51 @@ struct Run {
 
 Run g_run;
 
-ScriptInput Press(int code) {
-  ScriptInput in;
-  in.keys[code] = 1;
-  return in;
+// First play: Z on the title, then on the how-to page, each once its fade is done. With a best
+// of 1000: Down switches to the second mode, then Z starts it. Esc ends the title after the game.
+BotScriptPlan ShotPlan(bool extra) {
+  BotScriptPlan plan;
+  plan.titleKeys = {{0, 45, extra ? KEY_DOWN : KEY_Z}, {0, 135, KEY_Z}, {1, 46, KEY_ESCAPE}};
+  plan.keepPlaying = [](const StageState&) { return !g_run.stopped; };
+  return plan;
+}
+
+// Picks the picture of a game's frame; once one is saved, the bot lets go after 60 points.
+void WatchStage(Run& r, const StageState& s, const std::string& prefix) {
+  int active = 0;
+  for (const ItemSlot& item : s.items) active += item.active;
+  if (!r.stopped && s.score >= 40 && active >= 4 && !r.saved.count(prefix + "stage")) {
+    r.pending = prefix + "stage";
+  }
+  if (s.score >= 60 && r.saved.count(prefix + "stage")) r.stopped = true;
+  if (s.missActive && !s.gameOver && s.missStep >= 12 && !r.saved.count(prefix + "miss")) {
+    r.pending = prefix + "miss";
+  }
+  if (s.gameOver && s.stepFrame >= 120 && !r.saved.count(prefix + "gameover")) {
+    r.pending = prefix + "gameover";
+  }
+}
+
+// Picks the picture of a title frame, just before the script presses its next key.
+void WatchTitle(Run& r, const std::string& prefix) {
+  const int at = r.script.VisitFrame();
+  if (r.script.TitleVisits() == 1) {
+    if (at == 44) r.pending = r.extra ? "title_best" : "title_first";
+    if (at == 134) r.pending = r.extra ? "title_extra" : "howto";
+  } else if (at == 44) {
+    r.pending = prefix + "title_after";
+  }
 }
 
 ScriptInput Input(int frame) {
   Run& r = g_run;
   r.frame = frame;
   const std::string prefix = r.extra ? "extra_" : "normal_";
-  if (const StageState* s = RunningStageState()) {
-    if (r.stageStart < 0) r.stageStart = frame;
-    ScriptInput in;
-    if (s->gameOverDone) {
-      // leave once the best is recorded; a held F12 would restart the closing fade every frame
-      if (r.f12At < 0) {
-        r.f12At = frame;
-        return Press(KEY_F12);
-      }
-      return in;
-    }
-    int active = 0;
-    for (const ItemSlot& item : s->items) active += item.active;
-    if (!r.stopped && s->score >= 40 && active >= 4 && !r.saved.count(prefix + "stage")) {
-      r.pending = prefix + "stage";
-    }
-    if (s->score >= 60 && r.saved.count(prefix + "stage")) r.stopped = true;
-    if (s->missActive && !s->gameOver && s->missStep >= 12 && !r.saved.count(prefix + "miss")) {
-      r.pending = prefix + "miss";
-    }
-    if (s->gameOver && s->stepFrame >= 120 && !r.saved.count(prefix + "gameover")) {
-      r.pending = prefix + "gameover";
-    }
-    if (!s->missActive && !r.stopped) {
-      r.held = BotButtons(*s, r.held);
-      in.pads[0] = r.held;
-    }
-    return in;
-  }
-  if (r.stageStart < 0) {
-    if (!r.extra) {
-      // first play: the title, then the how-to page, each started once its fade is done
-      if (frame == 44) r.pending = "title_first";
-      if (frame == 45 || frame == 135) return Press(KEY_Z);
-      if (frame == 134) r.pending = "howto";
-    } else {
-      if (frame == 44) r.pending = "title_best";
-      if (frame == 45) return Press(KEY_DOWN);
-      if (frame == 134) r.pending = "title_extra";
-      if (frame == 135) return Press(KEY_Z);
-    }
-    return ScriptInput{};
-  }
-  if (r.leftStageAt < 0) r.leftStageAt = frame;
-  if (frame == r.leftStageAt + 44) r.pending = prefix + "title_after";
-  if (frame == r.leftStageAt + 46) return Press(KEY_ESCAPE);
-  return ScriptInput{};
+  const StageState* s = RunningStageState();
+  if (s != nullptr && !s->gameOverDone) WatchStage(r, *s, prefix);
+  const ScriptInput in = r.script.Input(frame);
+  if (s == nullptr) WatchTitle(r, prefix);
+  return in;
 }
 
 bool OnFlip(int) {
@@ -123,6 +108,7 @@ int Play(bool extra, const fs::path& out, const fs::path& res) {
   g_run = Run{};
   g_run.extra = extra;
   g_run.out = out;
+  g_run.script = BotScript(ShotPlan(extra));
   ScriptedConfig config;
   config.seed = extra ? 11 : 5;
   config.input = Input;

@@ -1,11 +1,13 @@
 # Set-up, build, run and test in one step each: make run, make test, make asan.
+# make run installs and builds only the game; make test adds the tests, benchmarks and tools.
 JOBS ?= 2
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+MAKEFLAGS += --no-print-directory
 
-.PHONY: run test asan deps build build-asan clean
+.PHONY: run test asan deps-run deps-test game build build-asan clean
 
-run: build
+run: game
 	./$(BUILD)/kessaria
 
 test: build
@@ -14,14 +16,24 @@ test: build
 asan: build-asan
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure
 
-deps:
-	./tools/setup-deps.sh
+deps-run:
+	./tools/setup-deps.sh run
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+deps-test:
+	./tools/setup-deps.sh test
+
+# The game alone. A new build folder leaves the tests and benchmarks out; one that make test
+# configured keeps them.
+game: deps-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF)
+	cmake --build $(BUILD) -j$(JOBS) --target kessaria
+
+build: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
-build-asan: deps
+build-asan: deps-test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKESSARIA_SANITIZE=ON -DKESSARIA_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 

@@ -298,8 +298,8 @@ bool HaveTool(const char* name) {
 }
 
 TEST(DesktopFiles, MenuEntryAndMetainfoValidate) {
-  if (!HaveTool("desktop-file-validate") || !HaveTool("appstreamcli"))
-    GTEST_SKIP() << "desktop-file-validate or appstreamcli is not installed";
+  ASSERT_TRUE(HaveTool("desktop-file-validate") && HaveTool("appstreamcli"))
+      << "desktop-file-validate or appstreamcli is missing: tools/setup-deps.sh test installs them";
   EXPECT_EQ(Shell("desktop-file-validate dist/kessaria.desktop"), 0);
   EXPECT_EQ(Shell("appstreamcli validate --no-net dist/io.github.kessaria.Kessaria.metainfo.xml "
                   ">/dev/null"),

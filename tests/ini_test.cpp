@@ -12,6 +12,7 @@
 #include "app/ini_file.h"
 #include "gtest/gtest.h"
 #include "scene_fixture.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -119,6 +120,28 @@ TEST(ConfigFile, ReadOnlyFileOrFolderIsLeftAloneSilently) {
   std::filesystem::current_path("..");
   std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
   EXPECT_TRUE(std::filesystem::is_empty("locked"));
+}
+
+TEST(ConfigFile, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+  scene_test::GameDir dir(false);
+  namespace fs = std::filesystem;
+  WriteFile("config.ini", "[Volume]\nWav=1000\n; end\n");
+  fs::permissions("config.ini", fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read | fs::perms::group_write |
+                                    fs::perms::others_read | fs::perms::others_write);
+  fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  g_wavVolume = 7;
+  // Without root's rights, so that the folder's permission bits hold.
+  const int result = test_support::RunUnprivileged([] {
+    SaveWavVolume();
+    return 0;
+  });
+  fs::permissions(".", fs::perms::owner_all);
+  EXPECT_EQ(result, 0);
+  // The whole new content, shorter than the old: nothing of the old is left at the end.
+  EXPECT_EQ(ReadFile("config.ini"), "[Volume]\nWav=7\n; end\n");
+  EXPECT_EQ(OtherFiles(), 0);
 }
 
 TEST(ConfigFile, PathIsTakenFromTheCurrentDirectoryAtEachAccess) {

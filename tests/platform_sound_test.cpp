@@ -150,17 +150,16 @@ TEST_F(Sound, MusicLoopsReplacesAndHalts) {
 }
 
 TEST_F(Sound, LoadsMp3AsSoundAndMusic) {
-  const std::string mp3 = testing::TempDir() + "tone.mp3";
-  const std::string command = "lame --quiet " + wav_ + " " + mp3 + " 2>/dev/null";
-  if (std::system("command -v lame >/dev/null 2>&1") != 0 || std::system(command.c_str()) != 0) {
-    GTEST_SKIP() << "lame is not installed: no MP3 to test with";
+  // The game's own tunes (the tests run in the project root).
+  for (const char* mp3 : {"res/bgm/bgm.mp3", "res/bgm/bgm2.mp3"}) {
+    SCOPED_TRACE(mp3);
+    const int sound = LoadSound(mp3, 2);
+    EXPECT_GE(sound, 0) << Mix_GetError();
+    EXPECT_EQ(StartSound(sound, 1, 1), 0);
+    EXPECT_EQ(StartMusic(mp3, 3), 0) << Mix_GetError();
+    EXPECT_EQ(IsMusicPlaying(), 1);
   }
-  const int sound = LoadSound(mp3.c_str(), 2);
-  EXPECT_GE(sound, 0) << Mix_GetError();
-  EXPECT_EQ(StartSound(sound, 1, 1), 0);
-  EXPECT_EQ(StartMusic(mp3.c_str(), 3), 0) << Mix_GetError();
-  EXPECT_EQ(IsMusicPlaying(), 1);
-  std::remove(mp3.c_str());
+  EXPECT_EQ(HaltMusic(), 0);
 }
 
 TEST(SoundWithoutDevice, RunsSilently) {

@@ -225,9 +225,8 @@ TEST(Drivers, RealWindowRunsUnderOffscreenVideoAndDiskAudio) {
 }
 
 TEST(Drivers, RealWindowRunsUnderXvfb) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "xvfb-run is not installed";
-  }
+  ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
+      << "xvfb-run is missing: tools/setup-deps.sh test installs it";
   EXPECT_EQ(RunSelf("xvfb-run -a -s '-noreset -screen 0 1024x768x24' env SDL_VIDEODRIVER=x11 "
                     "SDL_AUDIODRIVER=dummy",
                     "RealWindow.*"),

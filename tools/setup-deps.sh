@@ -1,10 +1,39 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages that are missing for playing (run) or for testing (test).
+#
+#   tools/setup-deps.sh run|test         install what is missing (as root, else through sudo)
+#   tools/setup-deps.sh --list run|test  print the packages, one line, for an administrator
 set -eu
 
-PACKAGES="build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev
-libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev clang libclang-rt-14-dev xvfb xauth
-desktop-file-utils appstream"
+# Building and running the game.
+RUN_PACKAGES="build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libpng-dev
+zlib1g-dev"
+# The tests, benchmarks and fuzzers on top: GoogleTest, Google Benchmark (LZ4 for a comparison
+# figure), clang for the fuzzers, Xvfb for the real-window test, the desktop file checkers.
+TEST_PACKAGES="$RUN_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev clang
+libclang-rt-14-dev xvfb xauth desktop-file-utils appstream"
+
+usage() {
+  echo "usage: $0 [--list] run|test" >&2
+  exit 2
+}
+
+list=0
+if [ "${1:-}" = "--list" ]; then
+  list=1
+  shift
+fi
+case "${1:-}" in
+  run) PACKAGES=$RUN_PACKAGES ;;
+  test) PACKAGES=$TEST_PACKAGES ;;
+  *) usage ;;
+esac
+
+if [ "$list" -eq 1 ]; then
+  # shellcheck disable=SC2086
+  echo $PACKAGES
+  exit 0
+fi
 
 missing=""
 for package in $PACKAGES; do
@@ -14,12 +43,18 @@ for package in $PACKAGES; do
 done
 [ -z "$missing" ] && exit 0
 
-echo "Installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then
   SUDO=""
-else
+elif command -v sudo >/dev/null 2>&1; then
   SUDO="sudo"
+else
+  echo "Missing Debian packages:$missing" >&2
+  echo "Without root or sudo they cannot be installed from here; ask an administrator to run:" >&2
+  echo "  apt-get install$missing" >&2
+  exit 1
 fi
+
+echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 # shellcheck disable=SC2086

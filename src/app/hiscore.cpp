@@ -127,18 +127,24 @@ bool LoadHiscore(int32_t record[2]) {
 }
 
 bool SaveHiscore(const int32_t record[2]) {
+  const bool replaceable = CanReplaceFile(kFileName);
+  const bool writable = CanWriteFileInPlace(kFileName);
   // A file or folder that cannot be written is a silent failure, as it always was.
-  if (!CanReplaceFile(kFileName)) return false;
+  if (!replaceable && !writable) return false;
 
+  std::vector<uint8_t> content(kMagic, kMagic + sizeof kMagic);
+  content.push_back(0);
+  AppendLittleEndian(content, record[0]);
+  AppendLittleEndian(content, record[1]);
   std::vector<uint8_t> tail;
-  bool ok = ReadTail(tail);
-  if (ok) {
-    std::vector<uint8_t> content(kMagic, kMagic + sizeof kMagic);
-    content.push_back(0);
-    AppendLittleEndian(content, record[0]);
-    AppendLittleEndian(content, record[1]);
+  bool ok = false;
+  if (replaceable && ReadTail(tail)) {
     content.insert(content.end(), tail.begin(), tail.end());
     ok = ReplaceFileSafely(kFileName, content);
+  } else if (writable) {
+    // The folder takes no new file, or the file cannot be read for its tail: the record goes
+    // over the first 15 bytes and whatever follows them stays.
+    ok = WriteFileInPlace(kFileName, content, false);
   }
   if (!ok) ShowMessageBox(kSaveFailed);
   return ok;

@@ -5,5 +5,7 @@
 // Fills both entries from hisc.sav and returns true; otherwise returns false and leaves
 // record untouched (a damaged file is reported in a message box and deleted).
 bool LoadHiscore(int32_t record[2]);
-// Writes both entries; true on success. A failed write is reported and the old file kept.
+// Writes both entries; true on success. The file is replaced whole where its folder allows, else
+// the record is written over its first 15 bytes. A file that cannot be written fails silently;
+// a failed write is reported (a failed replacement keeps the old file whole).
 bool SaveHiscore(const int32_t record[2]);

@@ -191,6 +191,9 @@ bool IniWriteString(const std::string& path, const std::string& section, const s
     updated += "[" + section + "]" + lineBreak + key + "=" + value + lineBreak;
   }
 
-  if (!CanReplaceFile(path)) return false;
-  return ReplaceFileSafely(path, std::vector<uint8_t>(updated.begin(), updated.end()));
+  const std::vector<uint8_t> bytes(updated.begin(), updated.end());
+  if (CanReplaceFile(path)) return ReplaceFileSafely(path, bytes);
+  // A folder that takes no new file: the whole new content over the old, if the file is writable.
+  if (CanWriteFileInPlace(path)) return WriteFileInPlace(path, bytes, true);
+  return false;
 }

@@ -1,4 +1,5 @@
-// Whole-file replacement through a flushed temporary file and a rename.
+// Saving: whole-file replacement through a flushed temporary file and a rename, or a flushed
+// write over the file itself where its folder takes no new file.
 #include "app/safe_file.h"
 
 #include <fcntl.h>
@@ -99,6 +100,27 @@ bool ReplaceFileSafely(const fs::path& path, const std::vector<uint8_t>& bytes) 
   }
   FlushFolder(FolderOf(target));
   return true;
+}
+
+bool CanWriteFileInPlace(const fs::path& path) {
+  const fs::path target = ResolvedTarget(path);
+  std::error_code ec;
+  return fs::is_regular_file(fs::status(target, ec)) && Writable(target);
+}
+
+bool WriteFileInPlace(const fs::path& path, const std::vector<uint8_t>& bytes, bool truncate) {
+  const fs::path target = ResolvedTarget(path);
+  // No O_CREAT: only a file that is already there is written this way.
+  int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (ok) ok = WriteAll(fd, bytes);
+  if (ok && truncate) ok = ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  if (ok && g_replaceHook != nullptr) ok = g_replaceHook(target);
+  if (ok) ok = fsync(fd) == 0;
+  if (close(fd) != 0) ok = false;
+  return ok;
 }
 
 void SetReplaceFileHook(ReplaceFileHook hook) {

@@ -39,8 +39,14 @@ SDL_AUDIODRIVER=dummy "$game" >game.log 2>&1 &
 pid=$!
 
 wait_for '[ -n "$(box)" ]' || fail "no message box"
-xdotool windowfocus --sync "$(box)" key Return
-wait_for '[ -z "$(box)" ]' || fail "Return did not dismiss the message box"
+# The box may be shown before it reads keys (a slow, sanitised build): press again until it goes.
+tries=0
+until [ -z "$(box)" ]; do
+  tries=$((tries + 1))
+  [ "$tries" -le 20 ] || fail "Return did not dismiss the message box"
+  xdotool windowfocus --sync "$(box)" key Return 2>/dev/null || true
+  sleep 0.5
+done
 wait_for 'xdotool search --name "^Kessaria$" >/dev/null' || fail "the title did not start"
 window=$(xdotool search --name "^Kessaria$" | head -n 1)
 sleep 1

@@ -17,6 +17,7 @@
 #include "platform/random.h"
 #include "platform/scripted.h"
 #include "platform/scripted_state.h"
+#include "platform/stop_signal.h"
 #include "platform/window.h"
 
 namespace {
@@ -101,6 +102,7 @@ void EndSdl() {
   CloseWindow();
   if (g_sdlStarted) SDL_Quit();
   g_sdlStarted = false;
+  ReleaseStopRequests();
 }
 
 }  // namespace
@@ -115,6 +117,9 @@ int PlatformInit() {
     return result;
   }
   ClearWindowClosed();
+  // Ours before SDL starts: SDL then leaves SIGTERM alone, and a stop during loading is seen
+  // at the next pump without waiting for SDL's event queue.
+  CatchStopRequests();
   g_minimized = false;
   g_unfocused = false;
   RestartClock();

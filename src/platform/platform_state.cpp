@@ -1,14 +1,18 @@
 // The platform's run flags: plain values, so that no platform file has to ask the lifecycle.
 #include "platform/platform_state.h"
 
+#include <csignal>
+
 namespace {
 
 struct RunState {
   bool started = false;
   int runs = 0;
-  bool closed = false;
   std::chrono::steady_clock::time_point clockStart = std::chrono::steady_clock::now();
 };
+
+// Set from a signal handler too, so a plain sig_atomic_t outside the record.
+volatile std::sig_atomic_t g_closed = 0;
 
 RunState& State() {
   static RunState state;
@@ -31,15 +35,15 @@ int PlatformRunCount() {
 }
 
 bool WindowClosed() {
-  return State().closed;
+  return g_closed != 0;
 }
 
 void MarkWindowClosed() {
-  State().closed = true;
+  g_closed = 1;
 }
 
 void ClearWindowClosed() {
-  State().closed = false;
+  g_closed = 0;
 }
 
 std::chrono::steady_clock::time_point ClockStart() {

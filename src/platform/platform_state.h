@@ -10,7 +10,8 @@ void SetPlatformStarted(bool started);
 int PlatformRunCount();
 // True once the window has been closed (a quit event, the script, or a test's onFlip).
 bool WindowClosed();
-// Records that the window has been closed; PumpMessages reports -1 from then on.
+// Records that the window has been closed; PumpMessages reports -1 from then on. Safe to call
+// from a signal handler.
 void MarkWindowClosed();
 // Forgets a closed window (a new platform run starts).
 void ClearWindowClosed();

@@ -139,7 +139,9 @@ const DataSet& ResFolder() {
          it.increment(ec)) {
       if (!it->is_regular_file()) continue;
       Bytes bytes;
-      if (ReadWholeFile(it->path().c_str(), bytes) != ReadResult::kOk || bytes.empty()) continue;
+      if (ReadWholeFile(it->path().c_str(), bytes, kMaxResourceSize) != ReadResult::kOk ||
+          bytes.empty())
+        continue;
       files.push_back({fs::relative(it->path(), root).generic_string(), bytes});
       s.streams.push_back(Compress(std::move(bytes)));
     }
@@ -273,7 +275,7 @@ void BM_Archive_OpenMember(benchmark::State& state) {
   SetArchiveExtension("rsf");
   const std::string path = state.range(0) ? "res/img/file20.png" : "res/img/file21.png";
   Bytes out;
-  FileReadAll(path.c_str(), out);  // warms the archive and the remembered folder
+  FileReadAll(path.c_str(), out, kMaxResourceSize);  // warms the archive and the remembered folder
   uint8_t buffer[4096];
   for (auto _ : state) {
     int f = FileOpen(path.c_str());

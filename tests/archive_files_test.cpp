@@ -54,7 +54,7 @@ Bytes Build(const std::vector<ArchiveInput>& files, int version = 3, bool compre
 
 std::optional<Bytes> ReadAll(const char* path) {
   Bytes out;
-  if (!FileReadAll(path, out)) return std::nullopt;
+  if (!FileReadAll(path, out, kMaxResourceSize)) return std::nullopt;
   return out;
 }
 

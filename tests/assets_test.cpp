@@ -220,7 +220,7 @@ struct Wav {
 
 bool ReadWav(const std::string& path, Wav* wav) {
   std::string bytes;
-  ReadWholeFile(path.c_str(), bytes);
+  ReadWholeFile(path.c_str(), bytes, kMaxResourceSize);
   auto u32 = [&](size_t at) {
     return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
            uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
@@ -308,7 +308,7 @@ TEST(DesktopFiles, MenuEntryAndMetainfoValidate) {
 
 std::string ReadFile(const std::string& path) {
   std::string text;
-  ReadWholeFile(path.c_str(), text);
+  ReadWholeFile(path.c_str(), text, kMaxResourceSize);
   return text;
 }
 

@@ -35,23 +35,24 @@ TEST_F(WholeFileTest, ReadsEveryByteOfFilesOfAnySize) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 
     std::string text = "left over";
-    EXPECT_EQ(ReadWholeFile(path.c_str(), text), ReadResult::kOk) << size;
+    EXPECT_EQ(ReadWholeFile(path.c_str(), text, kMaxResourceSize), ReadResult::kOk) << size;
     EXPECT_EQ(text, content) << size;
     std::vector<uint8_t> bytes{1, 2, 3};
-    EXPECT_EQ(ReadWholeFile(path.c_str(), bytes), ReadResult::kOk) << size;
+    EXPECT_EQ(ReadWholeFile(path.c_str(), bytes, kMaxResourceSize), ReadResult::kOk) << size;
     EXPECT_EQ(bytes, std::vector<uint8_t>(content.begin(), content.end())) << size;
   }
 }
 
 TEST_F(WholeFileTest, AMissingFileIsToldFromOneThatCannotBeRead) {
   std::string text = "left over";
-  EXPECT_EQ(ReadWholeFile(PathOf("missing").c_str(), text), ReadResult::kMissing);
+  EXPECT_EQ(ReadWholeFile(PathOf("missing").c_str(), text, kMaxResourceSize), ReadResult::kMissing);
   EXPECT_EQ(text, "");
   std::vector<uint8_t> bytes{1};
-  EXPECT_EQ(ReadWholeFile(PathOf("missing").c_str(), bytes), ReadResult::kMissing);
+  EXPECT_EQ(ReadWholeFile(PathOf("missing").c_str(), bytes, kMaxResourceSize),
+            ReadResult::kMissing);
   EXPECT_TRUE(bytes.empty());
   // A folder opens but cannot be read.
-  EXPECT_EQ(ReadWholeFile(dir_.c_str(), text), ReadResult::kFailed);
+  EXPECT_EQ(ReadWholeFile(dir_.c_str(), text, kMaxResourceSize), ReadResult::kRefused);
 }
 
 }  // namespace

@@ -1,17 +1,14 @@
 // hisc.sav: the best score of each game mode, loaded at start-up and saved at exit.
 #include "app/hiscore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <new>
+#include <system_error>
 #include <vector>
 
 #include "app/safe_file.h"
+#include "app/whole_file.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -37,44 +34,6 @@ void AppendLittleEndian(std::vector<uint8_t>& out, int32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-// Reads size bytes from the start of fd; false if the read fails or ends early.
-bool ReadExactly(int fd, std::vector<uint8_t>& buffer) {
-  size_t done = 0;
-  while (done < buffer.size()) {
-    ssize_t n = read(fd, buffer.data() + done, buffer.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Opens hisc.sav for reading: a descriptor, or -1 when there is no regular file to read.
-int OpenForReading() {
-  int fd = open(kFileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// The whole file, or the message that says why it cannot be had.
-const char* ReadWhole(int fd, std::vector<uint8_t>& buffer) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || info.st_size < 0) return kReadFailed;
-  try {
-    buffer.resize(static_cast<size_t>(info.st_size));
-  } catch (const std::bad_alloc&) {
-    return kReadFailed;
-  } catch (const std::length_error&) {
-    return kReadFailed;
-  }
-  return ReadExactly(fd, buffer) ? nullptr : kReadFailed;
-}
-
 // The record after the magic and the first 0x00 (any bytes may come between the two), or the
 // message that says why the content is not a hiscore file.
 const char* ParseRecord(const std::vector<uint8_t>& buffer, int32_t record[2]) {
@@ -94,31 +53,35 @@ const char* ParseRecord(const std::vector<uint8_t>& buffer, int32_t record[2]) {
 // exists but cannot be read.
 bool ReadTail(std::vector<uint8_t>& tail) {
   tail.clear();
-  int fd = open(kFileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
   std::vector<uint8_t> whole;
-  const bool ok = ReadWhole(fd, whole) == nullptr;
-  close(fd);
-  if (ok && whole.size() > kFileSize) tail.assign(whole.begin() + kFileSize, whole.end());
-  return ok;
+  const ReadResult read = ReadWholeFile(kFileName, whole, kMaxHiscoreSize);
+  if (read == ReadResult::kMissing) return true;
+  if (read != ReadResult::kOk) return false;
+  if (whole.size() > kFileSize) tail.assign(whole.begin() + kFileSize, whole.end());
+  return true;
 }
+
+// Set when the load found a hisc.sav that is no regular file or is over its cap: that file is
+// the player's and is never replaced, so no best score is saved over it.
+bool g_refused = false;
 
 }  // namespace
 
 bool LoadHiscore(int32_t record[2]) {
-  int fd = OpenForReading();
-  if (fd < 0) return false;
-
   std::vector<uint8_t> buffer;
+  const ReadResult read = ReadWholeFile(kFileName, buffer, kMaxHiscoreSize);
+  g_refused = read == ReadResult::kRefused;
+  // Missing, refused or not to be opened: no message, nothing deleted.
+  if (read != ReadResult::kOk && read != ReadResult::kReadError) return false;
+
   int32_t loaded[2] = {0, 0};
-  const char* error = ReadWhole(fd, buffer);
-  if (error == nullptr) error = ParseRecord(buffer, loaded);
-  close(fd);
+  const char* error = read == ReadResult::kReadError ? kReadFailed : ParseRecord(buffer, loaded);
   if (error != nullptr) {
     buffer.clear();
     buffer.shrink_to_fit();
     ShowMessageBox(error);
-    unlink(kFileName);
+    std::error_code ignored;
+    std::filesystem::remove(kFileName, ignored);
     return false;
   }
   record[0] = loaded[0];
@@ -127,6 +90,14 @@ bool LoadHiscore(int32_t record[2]) {
 }
 
 bool SaveHiscore(const int32_t record[2]) {
+  if (g_refused) {
+    std::fprintf(stderr,
+                 "kessaria: hisc.sav is not a regular file of at most %llu bytes; it is left as "
+                 "it is and the new best score is not saved\n",
+                 static_cast<unsigned long long>(kMaxHiscoreSize));
+    g_refused = false;  // said once
+    return false;
+  }
   const bool replaceable = CanReplaceFile(kFileName);
   const bool writable = CanWriteFileInPlace(kFileName);
   // A file or folder that cannot be written is a silent failure, as it always was.

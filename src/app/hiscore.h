@@ -3,9 +3,11 @@
 #include <cstdint>
 
 // Fills both entries from hisc.sav and returns true; otherwise returns false and leaves
-// record untouched (a damaged file is reported in a message box and deleted).
+// record untouched (a damaged file is reported in a message box and deleted; one that is no
+// regular file or is over kMaxHiscoreSize is left alone without a message).
 bool LoadHiscore(int32_t record[2]);
 // Writes both entries; true on success. The file is replaced whole where its folder allows, else
 // the record is written over its first 15 bytes. A file that cannot be written fails silently;
-// a failed write is reported (a failed replacement keeps the old file whole).
+// a failed write is reported (a failed replacement keeps the old file whole). After a load that
+// left the file alone, nothing is written and standard error says so once.
 bool SaveHiscore(const int32_t record[2]);

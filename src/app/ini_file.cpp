@@ -156,7 +156,7 @@ std::string LineBreakOf(const std::string& text) {
 int IniReadInt(const std::string& path, const std::string& section, const std::string& key,
                int def) {
   std::string text;
-  if (ReadWholeFile(path.c_str(), text) != ReadResult::kOk) return def;
+  if (ReadWholeFile(path.c_str(), text, kMaxConfigSize) != ReadResult::kOk) return def;
   const std::vector<Line> lines = SplitLines(text);
   const Lookup found = Find(text, lines, section, key);
   if (!found.key) return def;
@@ -169,7 +169,10 @@ int IniReadInt(const std::string& path, const std::string& section, const std::s
 bool IniWriteString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value) {
   std::string text;
-  if (ReadWholeFile(path.c_str(), text) == ReadResult::kFailed) return false;
+  // Only a missing file is made anew: one that cannot be read, is no regular file or is over
+  // its cap stays exactly as it is.
+  const ReadResult read = ReadWholeFile(path.c_str(), text, kMaxConfigSize);
+  if (read != ReadResult::kOk && read != ReadResult::kMissing) return false;
   const std::vector<Line> lines = SplitLines(text);
   const std::string lineBreak = LineBreakOf(text);
   const Lookup found = Find(text, lines, section, key);

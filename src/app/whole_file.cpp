@@ -1,33 +1,46 @@
 // Reading a whole plain file into memory, for the settings, the tools and the tests.
 #include "app/whole_file.h"
 
-#include <cerrno>
-#include <cstdio>
+#include "platform/file_system.h"
 
 namespace {
 
 template <typename Container>
-ReadResult ReadInto(const char* path, Container& out) {
+ReadResult ReadInto(const char* path, Container& out, uint64_t maxSize) {
   out.clear();
-  errno = 0;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    out.insert(out.end(), buffer, buffer + n);
+  ReadHandle file;
+  switch (OpenRegularFile(path, maxSize, file)) {
+    case OpenOutcome::kOpened:
+      break;
+    case OpenOutcome::kMissing:
+      return ReadResult::kMissing;
+    case OpenOutcome::kNotRegular:
+    case OpenOutcome::kTooLarge:
+      return ReadResult::kRefused;
+    case OpenOutcome::kFailed:
+      return ReadResult::kFailed;
   }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  return failed ? ReadResult::kFailed : ReadResult::kOk;
+  out.resize(static_cast<size_t>(file.size));
+  uint64_t done = 0;
+  bool failed = false;
+  while (done < file.size) {
+    const int64_t got = ReadFileAt(file, done, out.data() + done, file.size - done);
+    if (got < 0) failed = true;
+    if (got <= 0) break;
+    done += static_cast<uint64_t>(got);
+  }
+  CloseReadHandle(file);
+  // A file cut short since it was opened reads as what it holds now.
+  out.resize(static_cast<size_t>(done));
+  return failed ? ReadResult::kReadError : ReadResult::kOk;
 }
 
 }  // namespace
 
-ReadResult ReadWholeFile(const char* path, std::string& out) {
-  return ReadInto(path, out);
+ReadResult ReadWholeFile(const char* path, std::string& out, uint64_t maxSize) {
+  return ReadInto(path, out, maxSize);
 }
 
-ReadResult ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
-  return ReadInto(path, out);
+ReadResult ReadWholeFile(const char* path, std::vector<uint8_t>& out, uint64_t maxSize) {
+  return ReadInto(path, out, maxSize);
 }

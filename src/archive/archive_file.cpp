@@ -14,8 +14,7 @@ constexpr uint64_t kMaxExpansion = 2049;
 
 bool ReadHeaderWith(const ArchiveFile& archive, const ArchiveKey& key, ArchiveHeader& out) {
   uint8_t bytes[kArchiveHeaderSize];
-  if (std::fseek(archive.fp.get(), 0, SEEK_SET) != 0 ||
-      std::fread(bytes, 1, sizeof bytes, archive.fp.get()) != sizeof bytes) {
+  if (ReadFileAt(archive.handle.file, 0, bytes, sizeof bytes) != int64_t{sizeof bytes}) {
     return false;
   }
   ScrambleBytes(key, 0, bytes, sizeof bytes);
@@ -27,12 +26,10 @@ bool ReadHeaderWith(const ArchiveFile& archive, const ArchiveKey& key, ArchiveHe
 bool OpenArchiveFile(const char* name, ArchiveFile& out) {
   out = ArchiveFile{};
   if (!name) return false;
-  out.fp.reset(std::fopen(name, "rb"));
-  if (!out.fp) return false;
-  if (std::fseek(out.fp.get(), 0, SEEK_END) != 0) return false;
-  long end = std::ftell(out.fp.get());
-  if (end < 0) return false;
-  out.fileSize = static_cast<uint64_t>(end);
+  if (OpenRegularFile(name, kMaxArchiveSize, out.handle.file) != OpenOutcome::kOpened) {
+    return false;
+  }
+  out.fileSize = out.handle.file.size;
 
   out.key = DefaultArchiveKey();
   if (!ReadHeaderWith(out, out.key, out.header)) {
@@ -66,10 +63,12 @@ ArchiveTable TableOf(const ArchiveFile& archive) {
 
 bool ReadArchiveBytes(const ArchiveFile& archive, uint64_t offset, uint8_t* buffer, size_t n) {
   if (n == 0) return true;
-  if (!archive.fp || offset > archive.fileSize || n > archive.fileSize - offset) return false;
-  if (std::fseek(archive.fp.get(), static_cast<long>(offset), SEEK_SET) != 0 ||
-      std::fread(buffer, 1, n, archive.fp.get()) != n) {
-    return false;
+  if (offset > archive.fileSize || n > archive.fileSize - offset) return false;
+  size_t done = 0;
+  while (done < n) {
+    const int64_t got = ReadFileAt(archive.handle.file, offset + done, buffer + done, n - done);
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
   }
   ScrambleBytes(archive.key, offset, buffer, n);
   return true;

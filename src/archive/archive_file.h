@@ -2,24 +2,40 @@
 // bytes of its members, descrambled (and decoded whole for compressed members).
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/archive_key.h"
 #include "archive/archive_table.h"
+#include "platform/file_limits.h"
+#include "platform/file_system.h"
 
-// Decoded members larger than this are refused, whatever their header says.
-constexpr uint64_t kMaxDecodedMemberSize = uint64_t{1} << 30;
+// Decoded members larger than this are refused, whatever their header says: no member is
+// larger than the largest archive.
+constexpr uint64_t kMaxDecodedMemberSize = kMaxArchiveSize;
 
-struct FileCloser {
-  void operator()(FILE* fp) const { std::fclose(fp); }
+// The archive's open file, closed when the holder goes; moves, never copies.
+struct ArchiveHandle {
+  ReadHandle file;
+  ArchiveHandle() = default;
+  ArchiveHandle(const ArchiveHandle&) = delete;
+  ArchiveHandle& operator=(const ArchiveHandle&) = delete;
+  ArchiveHandle(ArchiveHandle&& other) noexcept : file(other.file) { other.file = ReadHandle{}; }
+  ArchiveHandle& operator=(ArchiveHandle&& other) noexcept {
+    if (this != &other) {
+      CloseReadHandle(file);
+      file = other.file;
+      other.file = ReadHandle{};
+    }
+    return *this;
+  }
+  ~ArchiveHandle() { CloseReadHandle(file); }
 };
 
 // An open archive.
 struct ArchiveFile {
-  std::unique_ptr<FILE, FileCloser> fp;
+  ArchiveHandle handle;
   uint64_t fileSize = 0;
   ArchiveKey key{};
   ArchiveHeader header;
@@ -33,8 +49,9 @@ struct ArchiveMember {
   std::unique_ptr<uint8_t[]> decoded;  // set for a compressed member
 };
 
-// Opens name as an archive: default key, then fallback key; magic, version and that the
-// table block fits are checked. False if it is no archive.
+// Opens name as an archive: only a regular file of at most kMaxArchiveSize bytes; default key,
+// then fallback key; magic, version and that the table block fits are checked. False if it is
+// no archive.
 bool OpenArchiveFile(const char* name, ArchiveFile& out);
 // The table block of an open archive.
 ArchiveTable TableOf(const ArchiveFile& archive);

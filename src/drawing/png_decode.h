@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-// Largest width or height accepted, and the largest number of pixels.
+// Largest width or height accepted, and the largest number of pixels (16 Mi pixels, 64 MiB
+// decoded; the game's largest picture is 640x480). Both are checked on the header, before the
+// pixels are allocated or decoded.
 constexpr int kMaxPngSide = 16384;
-constexpr long long kMaxPngPixels = 32LL * 1024 * 1024;
+constexpr long long kMaxPngPixels = 16LL * 1024 * 1024;
 
 struct DecodedPng {
   int width = 0;

@@ -53,7 +53,7 @@ std::string SoundName(int sound) {
 }
 
 bool FileReadable(const char* path) {
-  const int file = FileOpen(path);
+  const int file = FileOpenCapped(path, kMaxSoundSize);
   if (file < 0) return false;
   FileClose(file);
   return true;
@@ -61,7 +61,8 @@ bool FileReadable(const char* path) {
 
 Mix_Chunk* DecodeChunk(const char* path) {
   std::vector<uint8_t> bytes;
-  if (!FileReadAll(path, bytes) || bytes.empty() || bytes.size() > INT_MAX) return nullptr;
+  if (!FileReadAll(path, bytes, kMaxSoundSize) || bytes.empty() || bytes.size() > INT_MAX)
+    return nullptr;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return nullptr;
   return Mix_LoadWAV_RW(rw, 1);  // the chunk holds its own decoded copy
@@ -184,7 +185,7 @@ int StartMusic(const char* path, int playType) {
     g_music.playing = true;
     return 0;
   }
-  if (!FileReadAll(path, g_music.bytes) || g_music.bytes.empty() ||
+  if (!FileReadAll(path, g_music.bytes, kMaxSoundSize) || g_music.bytes.empty() ||
       g_music.bytes.size() > INT_MAX) {
     g_music = Music{};
     return -1;

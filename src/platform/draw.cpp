@@ -80,7 +80,7 @@ int LoadImage(const char* path) {
   int held = FindImage(path);
   if (held >= 0) return held;
   std::vector<uint8_t> bytes;
-  if (!FileReadAll(path, bytes)) return -1;
+  if (!FileReadAll(path, bytes, kMaxImageSize)) return -1;
   DecodedPng png;
   if (!DecodePng(bytes.data(), bytes.size(), png)) return -1;
   return AddImage(path, png.width, png.height, std::move(png.pixels));

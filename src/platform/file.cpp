@@ -8,7 +8,7 @@
 // case. Without an archive the plain file is opened with the caller's own path.
 #include "platform/file.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -32,8 +32,9 @@ struct OpenArchive {
 
 struct OpenFile {
   bool used = false;
-  FILE* fp = nullptr;  // a plain file
-  int archive = -1;    // or a member of this archive
+  bool plain = false;
+  ReadHandle handle;  // a plain file
+  int archive = -1;   // or a member of this archive
   ArchiveMember member;
   uint64_t pos = 0;
   bool eof = false;
@@ -90,24 +91,27 @@ int AcquireArchive(const std::string& name) {
   return slot;
 }
 
-int OpenPlain(int slot, const char* path) {
-  FILE* fp = OpenFileForReading(path);
-  if (!fp) return -1;
+// Only a regular file of at most maxSize bytes is opened.
+int OpenPlain(int slot, const char* path, uint64_t maxSize) {
+  ReadHandle handle;
+  if (OpenRegularFile(path, maxSize, handle) != OpenOutcome::kOpened) return -1;
   g_files[slot] = OpenFile{};
   g_files[slot].used = true;
-  g_files[slot].fp = fp;
+  g_files[slot].plain = true;
+  g_files[slot].handle = handle;
   return slot;
 }
 
 // Looks the member up in the archive and opens it in the slot; the archive's use count drops
-// back if it cannot.
-int OpenMember(int slot, int archive, const std::vector<std::string>& components, size_t skip) {
+// back if it cannot, or if the member is larger than maxSize (checked before it is decoded).
+int OpenMember(int slot, int archive, const std::vector<std::string>& components, size_t skip,
+               uint64_t maxSize) {
   OpenArchive& a = g_archives[archive];
   std::vector<std::string_view> member(components.begin() + static_cast<long>(skip),
                                        components.end());
   ArchiveEntry entry;
   ArchiveMember opened;
-  if (!FindArchiveMember(TableOf(a.file), member, entry) ||
+  if (!FindArchiveMember(TableOf(a.file), member, entry) || entry.size > maxSize ||
       !OpenArchiveMember(a.file, entry, opened)) {
     --a.useCount;
     return -1;
@@ -122,35 +126,41 @@ int OpenMember(int slot, int archive, const std::vector<std::string>& components
 }  // namespace
 
 int FileOpen(const char* path) {
+  return FileOpenCapped(path, kMaxResourceSize);
+}
+
+int FileOpenCapped(const char* path, uint64_t maxSize) {
   if (!path) return -1;
   int slot = FreeFileSlot();
   if (slot < 0) return -1;
-  if (!g_useArchives) return OpenPlain(slot, path);
+  if (!g_useArchives) return OpenPlain(slot, path, maxSize);
 
   std::vector<std::string> full = FullPathComponents(CurrentDirectory(), path);
   if (!g_rememberedFolder.empty() && full.size() > g_rememberedFolder.size() &&
       StartsWithFolder(full, g_rememberedFolder)) {
     int archive = AcquireArchive(ArchiveName(g_rememberedFolder, g_rememberedFolder.size()));
-    if (archive < 0) return OpenPlain(slot, path);
-    return OpenMember(slot, archive, full, g_rememberedFolder.size());
+    if (archive < 0) return OpenPlain(slot, path, maxSize);
+    return OpenMember(slot, archive, full, g_rememberedFolder.size(), maxSize);
   }
   // Every leading folder, shortest first; never the file's own name.
   for (size_t count = 1; count < full.size(); ++count) {
     int archive = AcquireArchive(ArchiveName(full, count));
     if (archive < 0) continue;
     g_rememberedFolder.assign(full.begin(), full.begin() + static_cast<long>(count));
-    return OpenMember(slot, archive, full, count);
+    return OpenMember(slot, archive, full, count, maxSize);
   }
-  return OpenPlain(slot, path);
+  return OpenPlain(slot, path, maxSize);
 }
 
 int64_t FileRead(int file, void* buffer, int64_t n) {
   OpenFile* f = Get(file);
   if (!f || n <= 0 || !buffer) return 0;
-  if (f->fp) {
-    size_t got = std::fread(buffer, 1, static_cast<size_t>(n), f->fp);
+  if (f->plain) {
+    int64_t got = ReadFileAt(f->handle, f->pos, buffer, static_cast<uint64_t>(n));
+    if (got < 0) got = 0;
+    f->pos += static_cast<uint64_t>(got);
     f->eof = got == 0;
-    return static_cast<int64_t>(got);
+    return got;
   }
   if (f->pos >= f->member.size) {
     f->eof = true;
@@ -171,12 +181,14 @@ int FileSeek(int file, int64_t offset, int origin) {
   OpenFile* f = Get(file);
   if (!f || origin < 0 || origin > 2) return -1;
   f->eof = false;
-  if (f->fp) {
-    static const int kOrigins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    return std::fseek(f->fp, static_cast<long>(offset), kOrigins[origin]) == 0 ? 0 : -1;
-  }
-  const int64_t size = f->member.size;
+  const int64_t size = static_cast<int64_t>(f->plain ? f->handle.size : f->member.size);
   const int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(f->pos) : size;
+  if (f->plain) {
+    // A plain file may be positioned past its end, where reads find nothing.
+    if (offset < -base || offset > INT64_MAX - base) return -1;
+    f->pos = static_cast<uint64_t>(base + offset);
+    return 0;
+  }
   // Clamp without overflowing: base and size are at most 2^32.
   int64_t target;
   if (offset < -base) {
@@ -193,7 +205,7 @@ int FileSeek(int file, int64_t offset, int origin) {
 int64_t FileTell(int file) {
   OpenFile* f = Get(file);
   if (!f) return -1;
-  return f->fp ? static_cast<int64_t>(std::ftell(f->fp)) : static_cast<int64_t>(f->pos);
+  return static_cast<int64_t>(f->pos);
 }
 
 int FileEof(int file) {
@@ -204,8 +216,8 @@ int FileEof(int file) {
 int FileClose(int file) {
   OpenFile* f = Get(file);
   if (!f) return -1;
-  if (f->fp) {
-    std::fclose(f->fp);
+  if (f->plain) {
+    CloseReadHandle(f->handle);
   } else if (f->archive >= 0 && g_archives[f->archive].useCount > 0) {
     --g_archives[f->archive].useCount;
   }
@@ -213,17 +225,22 @@ int FileClose(int file) {
   return 0;
 }
 
-bool FileReadAll(const char* path, std::vector<uint8_t>& out) {
+bool FileReadAll(const char* path, std::vector<uint8_t>& out, uint64_t maxSize) {
   out.clear();
-  int f = FileOpen(path);
+  int f = FileOpenCapped(path, maxSize);
   if (f < 0) return false;
-  uint8_t chunk[65536];
-  for (;;) {
-    int64_t got = FileRead(f, chunk, sizeof chunk);
+  // The size is known and capped: one allocation, and never more than the cap.
+  const OpenFile& opened = g_files[f];
+  const uint64_t size = opened.plain ? opened.handle.size : opened.member.size;
+  out.resize(static_cast<size_t>(size));
+  uint64_t done = 0;
+  while (done < size) {
+    int64_t got = FileRead(f, out.data() + done, static_cast<int64_t>(size - done));
     if (got <= 0) break;
-    out.insert(out.end(), chunk, chunk + got);
+    done += static_cast<uint64_t>(got);
   }
   FileClose(f);
+  out.resize(static_cast<size_t>(done));
   return true;
 }
 

@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/file_limits.h"
+
 // Most files open at once.
 constexpr int kMaxOpenFiles = 512;
 
-// Opens a file for reading: a handle >= 0, or -1.
+// Opens a file for reading: a handle >= 0, or -1. Only a regular file or archive member of at
+// most kMaxResourceSize bytes opens (file_limits.h).
 int FileOpen(const char* path);
+// The same with the cap of one kind of file: larger files and members do not open.
+int FileOpenCapped(const char* path, uint64_t maxSize);
 // Reads up to n bytes into buffer: the number of bytes read (0 at the end).
 int64_t FileRead(int file, void* buffer, int64_t n);
 // Moves the read position; origin 0 from the start, 1 from the current position, 2 from the
@@ -20,8 +25,9 @@ int64_t FileTell(int file);
 int FileEof(int file);
 // Closes the file. 0 or -1.
 int FileClose(int file);
-// Reads a whole file through the operations above; false if it cannot be opened or read.
-bool FileReadAll(const char* path, std::vector<uint8_t>& out);
+// Reads a whole file of at most maxSize bytes through the operations above; false if it cannot
+// be opened (a file that is not regular or is over the cap cannot).
+bool FileReadAll(const char* path, std::vector<uint8_t>& out, uint64_t maxSize);
 
 // 1: resources are looked for in archives first; 0: plain files only.
 int UseArchives(int enable);

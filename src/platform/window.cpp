@@ -31,7 +31,7 @@ WindowSettings g_settings;
 bool ShowIcon(int iconId) {
   if (!g_window || iconId != kGameIconId) return false;
   std::vector<uint8_t> bytes;
-  if (!FileReadAll(kIconPath, bytes)) return false;
+  if (!FileReadAll(kIconPath, bytes, kMaxImageSize)) return false;
   DecodedPng png;
   if (!DecodePng(bytes.data(), bytes.size(), png) || png.width > kMaxIconSide ||
       png.height > kMaxIconSide) {

@@ -13,6 +13,8 @@
 #include "archive/archive_file.h"
 #include "archive/archive_table.h"
 #include "archive/archive_writer.h"
+#include "platform/file_limits.h"
+#include "platform/file_system.h"
 
 namespace fs = std::filesystem;
 
@@ -41,9 +43,20 @@ bool WriteWholeFile(const fs::path& path, const uint8_t* data, size_t n) {
 
 // Opens an archive or explains why not.
 int OpenOrFail(const char* name, ArchiveFile& archive) {
-  std::error_code ec;
-  if (!fs::is_regular_file(name, ec)) {
-    return Fail(std::string("cannot open ") + name + ": no such file");
+  ReadHandle probe;
+  switch (OpenRegularFile(name, kMaxArchiveSize, probe)) {
+    case OpenOutcome::kOpened:
+      CloseReadHandle(probe);
+      break;
+    case OpenOutcome::kMissing:
+      return Fail(std::string("cannot open ") + name + ": no such file");
+    case OpenOutcome::kNotRegular:
+      return Fail(std::string("cannot open ") + name + ": not a regular file");
+    case OpenOutcome::kTooLarge:
+      return Fail(std::string("cannot open ") + name + ": larger than " +
+                  std::to_string(kMaxArchiveSize / kMiB) + " MiB");
+    case OpenOutcome::kFailed:
+      return Fail(std::string("cannot open ") + name + ": " + std::strerror(errno));
   }
   if (!OpenArchiveFile(name, archive)) {
     return Fail(std::string(name) + " is not a resource archive (or was made with another key)");
@@ -80,9 +93,17 @@ int Pack(int argc, char** argv) {
     if (fs::equivalent(it->path(), outPath, fileEc)) continue;  // never pack the output itself
     ArchiveInput input;
     input.path = fs::relative(it->path(), dir).generic_string();
-    if (ReadWholeFile(it->path().c_str(), input.data) != ReadResult::kOk)
-      return Fail("cannot read " + it->path().string());
+    const ReadResult read = ReadWholeFile(it->path().c_str(), input.data, kMaxResourceSize);
+    if (read == ReadResult::kRefused) {
+      return Fail("cannot read " + it->path().string() + ": not a regular file of at most " +
+                  std::to_string(kMaxResourceSize / kMiB) + " MiB");
+    }
+    if (read != ReadResult::kOk) return Fail("cannot read " + it->path().string());
     total += input.data.size();
+    if (total > kMaxArchiveSize) {
+      return Fail("the files add up to more than " + std::to_string(kMaxArchiveSize / kMiB) +
+                  " MiB, the largest archive");
+    }
     inputs.push_back(std::move(input));
   }
   if (ec) return Fail("cannot walk " + dir.string() + ": " + ec.message());

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/scene.h"
+#include "app/whole_file.h"
 #include "input/input_state.h"
 #include "platform/lifecycle.h"
 #include "platform/random.h"
@@ -91,11 +93,19 @@ bool ParseArgs(int argc, char** argv, Options* o) {
 
 // Reads one decimal number of held button bits per line.
 bool ReadInput(const std::string& path, std::vector<int32_t>* held) {
-  std::ifstream in(path);
-  if (!in) {
-    std::fprintf(stderr, "stage-sim: cannot read %s\n", path.c_str());
-    return false;
+  std::string text;
+  switch (ReadWholeFile(path.c_str(), text, kMaxInputScriptSize)) {
+    case ReadResult::kOk:
+      break;
+    case ReadResult::kRefused:
+      std::fprintf(stderr, "stage-sim: cannot read %s: not a regular file of at most %llu bytes\n",
+                   path.c_str(), static_cast<unsigned long long>(kMaxInputScriptSize));
+      return false;
+    default:
+      std::fprintf(stderr, "stage-sim: cannot read %s\n", path.c_str());
+      return false;
   }
+  std::istringstream in(text);
   std::string line;
   for (long long number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

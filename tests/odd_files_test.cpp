@@ -1,0 +1,289 @@
+// Odd files where the game reads one of its own: FIFOs, devices, folders, loops of links,
+// files over their kind's cap or exactly at it, files without read permission. Each case runs
+// through the real readers in a child process, which also measures its own peak memory; the
+// odd file must come through untouched.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "app/hiscore.h"
+#include "app/whole_file.h"
+#include "archive/archive_writer.h"
+#include "platform/draw.h"
+#include "platform/file.h"
+#include "platform/file_limits.h"
+#include "platform/sound.h"
+#include "support/unprivileged.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Odd {
+  kFifo,
+  kLinkToDevZero,
+  kFolder,
+  kOverCap,
+  kAtCap,
+  kLinkLoop,
+  kUnreadable,
+  kHugePicture
+};
+
+const char* NameOf(Odd odd) {
+  static const char* const kNames[] = {"FIFO",
+                                       "link to /dev/zero",
+                                       "folder",
+                                       "over cap",
+                                       "exactly at cap",
+                                       "loop of links",
+                                       "no read permission",
+                                       "picture over the pixel cap"};
+  return kNames[static_cast<int>(odd)];
+}
+
+std::vector<uint8_t> SourceFile(const char* path) {
+  std::vector<uint8_t> bytes;
+  ReadWholeFile((std::string(KESSARIA_SOURCE_DIR) + "/" + path).c_str(), bytes, kMaxResourceSize);
+  return bytes;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> SmallArchive() {
+  std::vector<uint8_t> out;
+  std::string error;
+  BuildArchive({{"a.txt", Bytes("archived")}}, ArchiveOptions{}, out, error);
+  return out;
+}
+
+// One kind of file the game reads: where it lives, its cap, the start of a good file, and the
+// game's own reader. read returns whether the file's content was taken in.
+struct Kind {
+  const char* name;
+  const char* file;
+  uint64_t cap;
+  std::function<std::vector<uint8_t>()> good;
+  std::function<bool()> read;
+};
+
+const std::vector<Kind>& Kinds() {
+  static const std::vector<Kind> kinds = {
+      {"config.ini", "config.ini", kMaxConfigSize, [] { return Bytes("[Volume]\nWav=7\n"); },
+       [] {
+         LoadWavVolume();
+         SaveWavVolume();  // the write-back at exit
+         return g_wavVolume == 7;
+       }},
+      {"hisc.sav", "hisc.sav", kMaxHiscoreSize,
+       [] { return Bytes(std::string("tovrek\0\xd2\x04\0\0\0\0\0\0", 15)); },
+       [] {
+         int32_t record[2] = {0, 0};
+         const bool loaded = LoadHiscore(record) && record[0] == 1234;
+         if (!loaded) record[0] = 5000;  // a new best, saved at exit
+         SaveHiscore(record);
+         return loaded;
+       }},
+      {"image", "res/img/title_bg.png", kMaxImageSize, [] { return SourceFile("res/img/box.png"); },
+       [] { return LoadImage("res/img/title_bg.png") >= 0; }},
+      {"sound", "res/se/start.wav", kMaxSoundSize, [] { return SourceFile("res/se/start.wav"); },
+       [] { return LoadSound("res/se/start.wav", 1) >= 0; }},
+      {"archive", "res.rsf", kMaxArchiveSize, SmallArchive,
+       [] {
+         UseArchives(1);
+         std::vector<uint8_t> member;
+         return FileReadAll("res/a.txt", member, kMaxResourceSize) && member == Bytes("archived");
+       }},
+  };
+  return kinds;
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBigEndian(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+// A small, well-formed PNG whose header claims 20000 x 20000 pixels.
+std::vector<uint8_t> HugePicture() {
+  std::vector<uint8_t> png = SourceFile("res/img/box.png");
+  PutBigEndian(png.data() + 16, 20000);
+  PutBigEndian(png.data() + 20, 20000);
+  PutBigEndian(png.data() + 29, Crc32(png.data() + 12, 17));
+  return png;
+}
+
+long PeakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Files up to this size are compared by content too; larger ones (all sparse here) by inode,
+// size and time of change.
+constexpr off_t kHashedSize = 2 << 20;
+
+// What a file is, to tell that it was left alone.
+struct Snapshot {
+  mode_t mode = 0;
+  off_t size = 0;
+  ino_t inode = 0;
+  int64_t mtimeNs = 0;
+  std::string target;
+  uint64_t hash = 0;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(const fs::path& path) {
+  Snapshot s;
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return s;
+  s.mode = info.st_mode;
+  s.size = info.st_size;
+  s.inode = info.st_ino;
+  s.mtimeNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  if (S_ISLNK(info.st_mode)) {
+    std::error_code ec;
+    s.target = fs::read_symlink(path, ec).string();
+  } else if (S_ISREG(info.st_mode) && info.st_size <= kHashedSize) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> chunk(1 << 20);
+    s.hash = 1469598103934665603ull;
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+      for (std::streamsize i = 0; i < in.gcount(); ++i) {
+        s.hash = (s.hash ^ static_cast<uint8_t>(chunk[static_cast<size_t>(i)])) * 1099511628211ull;
+      }
+    }
+  }
+  return s;
+}
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, uint64_t size) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);  // sparse past the bytes
+}
+
+void Make(const Kind& kind, Odd odd, const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  switch (odd) {
+    case Odd::kFifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+      break;
+    case Odd::kLinkToDevZero:
+      fs::create_symlink("/dev/zero", path);
+      break;
+    case Odd::kFolder:
+      fs::create_directory(path);
+      break;
+    case Odd::kOverCap:
+      WriteFile(path, kind.good(), kind.cap + 1);
+      break;
+    case Odd::kAtCap:
+      WriteFile(path, kind.good(), kind.cap);
+      break;
+    case Odd::kLinkLoop:
+      fs::create_symlink(path.filename(), path);
+      break;
+    case Odd::kUnreadable: {
+      const std::vector<uint8_t> good = kind.good();
+      WriteFile(path, good, good.size());
+      fs::permissions(path, fs::perms::none);
+      break;
+    }
+    case Odd::kHugePicture: {
+      const std::vector<uint8_t> png = HugePicture();
+      WriteFile(path, png, png.size());
+      break;
+    }
+  }
+}
+
+class OddFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kessaria_odd_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Runs one case in a child in the run folder: 0 when the file was read exactly when
+  // expected and the peak memory grew by no more than the file's cap (if read) and 16 MiB.
+  int Run(const Kind& kind, Odd odd) {
+    const bool expectRead = odd == Odd::kAtCap;
+    const long allowedKiB = static_cast<long>((expectRead ? kind.cap : 0) / 1024) + 16 * 1024;
+    auto body = [&] {
+      if (chdir(dir_.c_str()) != 0) return 3;
+      const long before = PeakKiB();
+      const bool read = kind.read();
+      const long grown = PeakKiB() - before;
+      if (read != expectRead) return 1;
+      return grown <= allowedKiB ? 0 : 2;
+    };
+    if (odd == Odd::kUnreadable) return test_support::RunUnprivileged(body);
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(OddFilesTest, EachKindRefusesWhatIsNoPlainFileOfItsSizeAndLeavesItAlone) {
+  const Odd kOdd[] = {Odd::kFifo,  Odd::kLinkToDevZero, Odd::kFolder,    Odd::kOverCap,
+                      Odd::kAtCap, Odd::kLinkLoop,      Odd::kUnreadable};
+  for (const Kind& kind : Kinds()) {
+    std::vector<Odd> odds(std::begin(kOdd), std::end(kOdd));
+    if (std::string(kind.name) == "image") odds.push_back(Odd::kHugePicture);
+    for (Odd odd : odds) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + NameOf(odd));
+      const fs::path path = dir_ / kind.file;
+      Make(kind, odd, path);
+      const Snapshot before = Take(path);
+      // 1: read when it should not be (or not when it should); 2: memory grew too much.
+      EXPECT_EQ(Run(kind, odd), 0);
+      const Snapshot after = Take(path);
+      if (odd == Odd::kAtCap && before.size <= kHashedSize) {
+        // A good file may be written back at exit, with the same content.
+        EXPECT_EQ(after.size, before.size);
+        EXPECT_EQ(after.hash, before.hash);
+      } else {
+        EXPECT_EQ(after, before);
+      }
+      std::error_code ec;
+      fs::remove_all(dir_, ec);
+      fs::create_directories(dir_);
+    }
+  }
+}
+
+}  // namespace

@@ -282,6 +282,71 @@ TEST_F(ImageFiles, MissingOrDamagedFilesGiveMinusOne) {
   EXPECT_EQ(LoadImage(nullptr), -1);
 }
 
+// A batch gives what one LoadImage after another gives: the same handles in the same order
+// (a held path, a repeat within the batch, failures), the same pixels, the same log lines.
+TEST_F(ImageFiles, LoadImagesMatchesOneLoadAfterAnother) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 9; ++i) {
+    const int w = 3 + i * 7, h = 2 + i * 5;
+    files.push_back(Write(("f" + std::to_string(i) + ".png").c_str(),
+                          Encode({w, h, PNG_COLOR_TYPE_RGBA, 8, i % 2 == 1, GradientRgba(w, h)})));
+  }
+  const std::string damaged = Write("cut.png", std::vector<uint8_t>(30, 0x89));
+  const std::string missing = (dir_ / "missing.png").string();
+  const std::vector<const char*> paths = {
+      files[0].c_str(), files[1].c_str(), damaged.c_str(),  files[2].c_str(), files[1].c_str(),
+      nullptr,          files[3].c_str(), missing.c_str(),  files[4].c_str(), files[5].c_str(),
+      files[6].c_str(), files[7].c_str(), files[8].c_str(), files[0].c_str()};
+
+  struct Loaded {
+    std::vector<int> handles;
+    std::vector<std::vector<uint32_t>> pictures;  // each drawn alone onto a black screen
+    std::vector<std::string> log;
+  };
+  auto load = [&](bool batch) {
+    Loaded out;
+    ScriptedConfig config;
+    EnableScriptedMode(config);
+    EXPECT_EQ(PlatformInit(), 0);
+    const int held = LoadImage(files[5].c_str());  // held before the batch
+    ClearScriptLog();
+    out.handles.resize(paths.size());
+    if (batch) {
+      LoadImages(paths.data(), int(paths.size()), out.handles.data());
+    } else {
+      for (size_t i = 0; i < paths.size(); ++i) out.handles[i] = LoadImage(paths[i]);
+    }
+    out.log = ScriptLog();
+    out.handles.push_back(held);
+    for (int handle : out.handles) {
+      ClearScreen();
+      DrawImage(0, 0, handle, 1);
+      FlipScreen();
+      out.pictures.emplace_back(PresentedPixels(), PresentedPixels() + 640 * 480);
+    }
+    FreeAllImages(0);
+    PlatformEnd();
+    DisableScriptedMode();
+    return out;
+  };
+  const Loaded one = load(false);
+  const Loaded batch = load(true);
+  EXPECT_EQ(batch.log, one.log);
+  // Handles count on across runs: compare them relative to the first one.
+  ASSERT_EQ(batch.handles.size(), one.handles.size());
+  for (size_t i = 0; i < one.handles.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(batch.handles[i] < 0, one.handles[i] < 0);
+    if (one.handles[i] >= 0) {
+      EXPECT_EQ(batch.handles[i] - batch.handles.back(), one.handles[i] - one.handles.back());
+    }
+    EXPECT_TRUE(batch.pictures[i] == one.pictures[i]);
+  }
+  EXPECT_EQ(one.handles[2], -1);
+  EXPECT_EQ(one.handles[4], one.handles[1]);
+  EXPECT_EQ(one.handles[9], one.handles.back());
+}
+
 TEST_F(ImageFiles, ScriptedModeLogsLoadsAndRecordsDrawingByPath) {
   std::string a = Write("a.png", Encode({3, 2, PNG_COLOR_TYPE_RGBA, 8, false, GradientRgba(3, 2)}));
   ScriptedConfig config;

@@ -9,10 +9,11 @@ set -eu
 RUN_PACKAGES="build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libpng-dev
 zlib1g-dev"
 # The tests, benchmarks and fuzzers on top: GoogleTest, Google Benchmark (LZ4 for a comparison
-# figure), clang for the fuzzers, Xvfb with xdotool, xwininfo and the X fonts (the message
-# box) for the real-window tests, the desktop file checkers.
-TEST_PACKAGES="$RUN_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev clang
-libclang-rt-14-dev xvfb xauth xdotool x11-utils xfonts-base desktop-file-utils appstream"
+# figure, libspng against libpng), clang for the fuzzers, Xvfb with xdotool, xwininfo and the
+# X fonts (the message box) for the real-window tests and tools/measure-cpu, the desktop file
+# checkers.
+TEST_PACKAGES="$RUN_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libspng-dev
+clang libclang-rt-14-dev xvfb xauth xdotool x11-utils xfonts-base desktop-file-utils appstream"
 
 usage() {
   echo "usage: $0 [--list] run|test" >&2

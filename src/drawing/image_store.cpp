@@ -28,8 +28,8 @@ void ZeroedPixels::Free::operator()(uint32_t* p) const {
   std::free(p);
 }
 
-int AddImage(const std::string& path, int width, int height, std::vector<uint32_t> pixels) {
-  ImageTable& table = Table();
+StoredImage PrepareImage(const std::string& path, int width, int height,
+                         std::vector<uint32_t> pixels) {
   StoredImage image;
   image.path = path;
   image.width = width;
@@ -49,10 +49,19 @@ int AddImage(const std::string& path, int width, int height, std::vector<uint32_
     CanvasFindRuns(pixels.data(), width, height, image.runs, image.rowRuns);
   }
   image.pixels = std::move(pixels);
-  int handle = table.firstHandle + int(table.images.size());
+  return image;
+}
+
+int StoreImage(StoredImage image) {
+  ImageTable& table = Table();
+  const int handle = table.firstHandle + int(table.images.size());
+  table.byPath[image.path] = handle;
   table.images.push_back(std::move(image));
-  table.byPath[path] = handle;
   return handle;
+}
+
+int AddImage(const std::string& path, int width, int height, std::vector<uint32_t> pixels) {
+  return StoreImage(PrepareImage(path, width, height, std::move(pixels)));
 }
 
 int FindImage(const std::string& path) {

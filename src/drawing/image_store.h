@@ -26,6 +26,12 @@ struct StoredImage {
   bool opaque = false;  // every alpha is 255
 };
 
+// Builds the stored form of decoded pixels (width * height): opacity, premultiplied copy and
+// row runs. Touches no shared state, so it may run on any thread.
+StoredImage PrepareImage(const std::string& path, int width, int height,
+                         std::vector<uint32_t> pixels);
+// Puts a prepared image in the table and returns its new handle >= 0.
+int StoreImage(StoredImage image);
 // Takes decoded pixels (width * height) and returns a new handle >= 0.
 int AddImage(const std::string& path, int width, int height, std::vector<uint32_t> pixels);
 // The handle of a held image loaded from path, or -1.

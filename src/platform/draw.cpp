@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "drawing/backbuffer.h"
 #include "drawing/canvas.h"
+#include "drawing/image_batch.h"
 #include "drawing/image_store.h"
 #include "drawing/png_decode.h"
 #include "platform/file.h"
@@ -84,6 +87,37 @@ int LoadImage(const char* path) {
   DecodedPng png;
   if (!DecodePng(bytes.data(), bytes.size(), png)) return -1;
   return AddImage(path, png.width, png.height, std::move(png.pixels));
+}
+
+void LoadImages(const char* const* paths, int count, int* handles) {
+  // Read in order on this thread (the file layer is not shared); decode on the pool.
+  std::vector<EncodedImage> files;
+  std::vector<int> fileOf(static_cast<size_t>(std::max(count, 0)), -1);
+  for (int i = 0; i < count; ++i) {
+    handles[i] = -1;
+    if (paths[i] == nullptr) continue;
+    if (ScriptLogging()) ScriptLogLine(std::string("LoadImage ") + paths[i]);
+    if (FindImage(paths[i]) >= 0) continue;
+    bool repeated = false;  // the same path earlier in the batch: decoded once
+    for (const EncodedImage& file : files) repeated = repeated || file.path == paths[i];
+    if (repeated) continue;
+    EncodedImage file{paths[i], {}};
+    if (!FileReadAll(paths[i], file.bytes)) continue;
+    fileOf[static_cast<size_t>(i)] = static_cast<int>(files.size());
+    files.push_back(std::move(file));
+  }
+  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  std::vector<std::optional<StoredImage>> decoded = DecodeImageBatch(files, threads);
+  // Handles in the order of the paths, as one LoadImage after another would give them.
+  for (int i = 0; i < count; ++i) {
+    if (paths[i] == nullptr) continue;
+    const int file = fileOf[static_cast<size_t>(i)];
+    if (file >= 0 && decoded[static_cast<size_t>(file)]) {
+      handles[i] = StoreImage(std::move(*decoded[static_cast<size_t>(file)]));
+    } else {
+      handles[i] = FindImage(paths[i]);
+    }
+  }
 }
 
 int FreeAllImages(int keep) {

@@ -12,6 +12,9 @@ int FillBox(int x1, int y1, int x2, int y2, int colour);
 // Decodes a PNG to an image handle (>= 0); -1 if the file is missing or bad. Loading a path
 // whose handle is still held returns that handle.
 int LoadImage(const char* path);
+// LoadImage for each of count paths into handles, with the same results and handles in the
+// same order, the files decoded side by side on the machine's cores while it runs.
+void LoadImages(const char* const* paths, int count, int* handles);
 // Releases every image handle.
 int FreeAllImages(int keep);
 // The size of an image: 0, or -1 for an invalid handle.

@@ -1,4 +1,5 @@
-// Frame pacing: deadlines at base + k/60 s, sleep short of each, finish by yielding.
+// Frame pacing: deadlines at base + k/60 s, a sleep to each deadline, an early wake-up finished
+// by yielding.
 #include "platform/frame_pacer.h"
 
 namespace {
@@ -28,6 +29,18 @@ void FramePacer::WaitForNextFrame() {
   if (now > deadline + kMaxBacklogFrames * period) {
     base_ = now;  // too far behind: start a new schedule from now
     frames_ = 0;
+    return;
+  }
+  if (clock_.sleepUntil) {
+    while (now < deadline) {
+      // One precise sleep does it; a wake-up well short of the deadline sleeps again.
+      if (deadline - now > clock_.ticksPerSecond / 1000) {
+        clock_.sleepUntil(deadline);
+      } else {
+        clock_.yield();
+      }
+      now = clock_.now();
+    }
     return;
   }
   while (now < deadline) {

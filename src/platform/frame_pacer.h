@@ -10,13 +10,17 @@ struct PacerClock {
   uint64_t ticksPerSecond = 1;          // counter frequency
   std::function<void(int ms)> sleepMs;  // coarse sleep (may oversleep)
   std::function<void()> yield;          // a short pause while finishing precisely
+  // Sleeps until the counter reaches the given value (may wake a little early or late). When
+  // set, the pacer uses it instead of sleepMs and finishes an early wake-up with yield.
+  std::function<void(uint64_t deadline)> sleepUntil;
 };
 
 class FramePacer {
  public:
   // Frames behind the deadline that are caught up; a larger stall restarts the schedule.
   static constexpr int kMaxBacklogFrames = 2;
-  // Whole milliseconds left unslept before a deadline, finished by yielding.
+  // Whole milliseconds left unslept before a deadline, finished by yielding (only for a
+  // clock without sleepUntil).
   static constexpr int kSleepMarginMs = 2;
 
   explicit FramePacer(PacerClock clock) : clock_(std::move(clock)) {}

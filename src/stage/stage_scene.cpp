@@ -85,7 +85,11 @@ const StageState* RunningStageState() {
 
 void LoadStageAssets(StageState& s) {
   const int mode = ModeIndex();
-  for (ImageSlot slot : kImageLoadOrder) s.images[slot] = LoadImage(StageImagePath(slot, mode));
+  const char* paths[IMG_COUNT];
+  int handles[IMG_COUNT];
+  for (int i = 0; i < IMG_COUNT; ++i) paths[i] = StageImagePath(kImageLoadOrder[i], mode);
+  LoadImages(paths, IMG_COUNT, handles);
+  for (int i = 0; i < IMG_COUNT; ++i) s.images[kImageLoadOrder[i]] = handles[i];
   for (int i = 0; i < SE_COUNT; ++i) {
     s.sounds[i] = LoadSound(kStageSoundFiles[i], 3);
     SetSoundVolume(g_wavVolume, s.sounds[i]);

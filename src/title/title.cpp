@@ -1,6 +1,8 @@
 // The title scene: best score, mode switch, how-to page on a first play, and the start of a game.
 #include "title/title.h"
 
+#include <iterator>
+
 #include "app/config.h"
 #include "input/input_state.h"
 #include "platform/clock.h"
@@ -23,14 +25,17 @@ constexpr int kExtraModeScore = 1000;
 
 void scTitle::Run() {
   SetWindowTitle("Now loading...");
-  background = LoadImage("res/img/title_bg.png");
-  background2 = LoadImage("res/img/title_bg2.png");
-  howtoPage = LoadImage("res/img/howto.png");
-  scoreDigits = LoadImage("res/img/text/score_number.png");
-  hiscoreCaption = LoadImage("res/img/title_hiscore.png");
-  firstPlayImage = LoadImage("res/img/title_first.png");
-  downHint = LoadImage("res/img/title_down.png");
-  upHint = LoadImage("res/img/title_up.png");
+  const char* const paths[] = {
+      "res/img/title_bg.png",          "res/img/title_bg2.png",     "res/img/howto.png",
+      "res/img/text/score_number.png", "res/img/title_hiscore.png", "res/img/title_first.png",
+      "res/img/title_down.png",        "res/img/title_up.png",
+  };
+  int* const handles[] = {&background,     &background2,    &howtoPage, &scoreDigits,
+                          &hiscoreCaption, &firstPlayImage, &downHint,  &upHint};
+  static_assert(std::size(paths) == std::size(handles));
+  int loaded[std::size(paths)];
+  LoadImages(paths, static_cast<int>(std::size(paths)), loaded);
+  for (size_t i = 0; i < std::size(paths); ++i) *handles[i] = loaded[i];
   startSound = LoadSound("res/se/start.wav", 3);
   SetSoundVolume(g_wavVolume, startSound);
   changeSound = LoadSound("res/se/change.wav", 3);

@@ -1,0 +1,47 @@
+// The batch decoder: workers take the next file by an atomic index, so large and small files
+// share out evenly; each result goes to its own slot, so the order never depends on timing.
+#include "drawing/image_batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "drawing/png_decode.h"
+
+std::vector<std::optional<StoredImage>> DecodeImageBatch(const std::vector<EncodedImage>& files,
+                                                         int threads) {
+  std::vector<std::optional<StoredImage>> results(files.size());
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    try {
+      for (size_t i = next++; i < files.size() && !failed; i = next++) {
+        DecodedPng png;
+        const EncodedImage& file = files[i];
+        if (!DecodePng(file.bytes.data(), file.bytes.size(), png)) continue;
+        results[i] = PrepareImage(file.path, png.width, png.height, std::move(png.pixels));
+      }
+    } catch (...) {
+      // Out of memory: the first failure is passed on to the caller once all have stopped.
+      if (!failed.exchange(true)) failure = std::current_exception();
+    }
+  };
+  const size_t helpers =
+      std::min(files.size(), static_cast<size_t>(std::max(threads, 1))) - (files.empty() ? 0 : 1);
+  std::vector<std::thread> pool;
+  pool.reserve(helpers);
+  for (size_t i = 0; i < helpers; ++i) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: fewer workers do it
+    }
+  }
+  work();  // the calling thread is one of the workers
+  for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
+  return results;
+}

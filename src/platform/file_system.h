@@ -31,3 +31,5 @@ OpenOutcome OpenRegularFile(const char* path, uint64_t maxSize, ReadHandle& out)
 int64_t ReadFileAt(const ReadHandle& file, uint64_t offset, void* buffer, uint64_t n);
 // Closes the file and empties the handle; an empty handle is left alone.
 void CloseReadHandle(ReadHandle& file);
+// Creates a new file for writing in binary mode; null if it exists already or cannot be made.
+std::FILE* CreateNewFile(const char* path);

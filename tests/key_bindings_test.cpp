@@ -114,16 +114,20 @@ TEST_F(KeyBindingsTest, ACodeStaysHeldWhileAnyOfItsKeysIs) {
   EXPECT_FALSE(Held(KEY_ESCAPE));
 }
 
-TEST_F(KeyBindingsTest, AReleaseUndoesWhatThePressGaveEvenAfterARebind) {
-  BindGameInput(kPause, "K");
-  HandleKeyEvent(SDL_SCANCODE_K, SDLK_k, true);
+TEST_F(KeyBindingsTest, AReleaseGivesUpWhatThePressGaveEvenIfTheLayoutChanged) {
+  BindGameInput(kQuit, "Q");
+  HandleKeyEvent(SDL_SCANCODE_A, SDLK_q, true);
   StartKeyFrame();
-  EXPECT_TRUE(Held(KEY_P));
-  ResetKeyBindings();  // forgets the held keys too
-  ReleaseAllKeys();
-  HandleKeyEvent(SDL_SCANCODE_K, SDLK_k, false);  // a release never seen going down
+  EXPECT_TRUE(Held(KEY_ESCAPE));
+  HandleKeyEvent(SDL_SCANCODE_A, SDLK_a, false);  // the layout switched while the key was down
   StartKeyFrame();
-  EXPECT_FALSE(Held(KEY_P));
+  EXPECT_FALSE(Held(KEY_ESCAPE));
+  EXPECT_FALSE(Held(0x1E));
+  // A release never seen going down changes nothing.
+  HandleKeyEvent(SDL_SCANCODE_Z, SDLK_z, false);
+  HandleKeyEvent(SDL_SCANCODE_Z, SDLK_z, true);
+  StartKeyFrame();
+  EXPECT_TRUE(Held(KEY_Z));
 }
 
 }  // namespace

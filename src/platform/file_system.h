@@ -2,6 +2,7 @@
 // its own unit (file_system_posix.cpp), chosen by CMake.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // The current working directory as a full path, or "" if it cannot be read.

@@ -151,6 +151,30 @@ std::string LineBreakOf(const std::string& text) {
 #endif
 }
 
+// The text with value stored under key in section: an existing key's value replaced in place, a
+// missing key at the end of its section, a missing section at the end.
+std::string WithValue(const std::string& text, const std::string& section, const std::string& key,
+                      const std::string& value) {
+  const std::vector<Line> lines = SplitLines(text);
+  const std::string lineBreak = LineBreakOf(text);
+  const Lookup found = Find(text, lines, section, key);
+  if (found.key) {
+    // Keep everything up to the old value and the line break after it.
+    const Line& line = lines[found.key->line];
+    return text.substr(0, found.key->valueBegin) + value + text.substr(line.contentEnd);
+  }
+  if (found.section) {
+    // After the section's last non-blank line, so blank lines before the next section stay.
+    const Line& line = lines[found.last];
+    const bool hasBreak = line.end > line.contentEnd;
+    return text.substr(0, line.end) + (hasBreak ? "" : lineBreak) + key + "=" + value + lineBreak +
+           text.substr(line.end);
+  }
+  std::string updated = text;
+  if (!updated.empty() && updated.back() != '\n') updated += lineBreak;
+  return updated + "[" + section + "]" + lineBreak + key + "=" + value + lineBreak;
+}
+
 }  // namespace
 
 int IniReadInt(const std::string& path, const std::string& section, const std::string& key,
@@ -166,35 +190,31 @@ int IniReadInt(const std::string& path, const std::string& section, const std::s
   return LeadingDecimal(value);
 }
 
+std::optional<std::string> IniReadString(const std::string& path, const std::string& section,
+                                         const std::string& key) {
+  std::string text;
+  if (ReadWholeFile(path.c_str(), text, kMaxConfigSize) != ReadResult::kOk) return std::nullopt;
+  const std::vector<Line> lines = SplitLines(text);
+  const Lookup found = Find(text, lines, section, key);
+  if (!found.key) return std::nullopt;
+  return std::string(ValueText(text, lines[found.key->line], found.key->valueBegin));
+}
+
 bool IniWriteString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value) {
+  return IniWriteStrings(path, section, {{key, value}});
+}
+
+bool IniWriteStrings(const std::string& path, const std::string& section,
+                     const std::vector<std::pair<std::string, std::string>>& values) {
   std::string text;
   // Only a missing file is made anew: one that cannot be read, is no regular file or is over
   // its cap stays exactly as it is.
   const ReadResult read = ReadWholeFile(path.c_str(), text, kMaxConfigSize);
   if (read != ReadResult::kOk && read != ReadResult::kMissing) return false;
-  const std::vector<Line> lines = SplitLines(text);
-  const std::string lineBreak = LineBreakOf(text);
-  const Lookup found = Find(text, lines, section, key);
+  for (const auto& [key, value] : values) text = WithValue(text, section, key, value);
 
-  std::string updated;
-  if (found.key) {
-    // Keep everything up to the old value and the line break after it.
-    const Line& line = lines[found.key->line];
-    updated = text.substr(0, found.key->valueBegin) + value + text.substr(line.contentEnd);
-  } else if (found.section) {
-    // After the section's last non-blank line, so blank lines before the next section stay.
-    const Line& line = lines[found.last];
-    const bool hasBreak = line.end > line.contentEnd;
-    updated = text.substr(0, line.end) + (hasBreak ? "" : lineBreak) + key + "=" + value +
-              lineBreak + text.substr(line.end);
-  } else {
-    updated = text;
-    if (!updated.empty() && updated.back() != '\n') updated += lineBreak;
-    updated += "[" + section + "]" + lineBreak + key + "=" + value + lineBreak;
-  }
-
-  const std::vector<uint8_t> bytes(updated.begin(), updated.end());
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
   if (CanReplaceFile(path)) return ReplaceFileSafely(path, bytes);
   // A folder that takes no new file: the whole new content over the old, if the file is writable.
   if (CanWriteFileInPlace(path)) return WriteFileInPlace(path, bytes, true);

@@ -1,6 +1,6 @@
-// The program's entry point outside Windows: runs WinMain and returns its result.
+// The program's entry point outside Windows: runs the game with its command line.
 #include "app/win_main.h"
 
-int main() {
-  return WinMain(nullptr, nullptr, nullptr, 0);
+int main(int argc, char** argv) {
+  return RunFromCommandLine(argc, argv);
 }

@@ -2,16 +2,25 @@
 // scene loop, then shuts down and writes config.ini back.
 #include "app/win_main.h"
 
+#include <cstdio>
+#include <string>
+
 #include "app/app_main.h"
+#include "app/command_line.h"
 #include "app/config.h"
+#include "app/player_settings.h"
 #include "platform/draw.h"
 #include "platform/file.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
+#include "platform/video.h"
+#include "platform/volume.h"
 
 namespace {
 
 constexpr int kIconId = 102;
+
+CommandLine g_options;  // what the command line asked for this run
 
 // After start-up the screen must be 640x480; otherwise 16-bit colour is tried, then the 32-bit
 // mode once more in a window. false when neither can be set.
@@ -37,6 +46,10 @@ int WinMain(void* /*instance*/, void* /*previousInstance*/, char* /*commandLine*
   SetScreenMode(kScreenWidth, kScreenHeight, 32, 60);  // only recorded before PlatformInit
   UseArchives(1);
   SetWindowIcon(kIconId);
+  VideoSettings video = LoadVideoSettings();
+  if (g_options.fullscreen >= 0) video.fullscreen = g_options.fullscreen == 1;
+  SetVideoSettings(video, g_options.scale);
+  LoadKeyBindings();
   if (PlatformInit() == -1) {
     PlatformEnd();
     return -1;
@@ -49,6 +62,7 @@ int WinMain(void* /*instance*/, void* /*previousInstance*/, char* /*commandLine*
   SetArchiveExtension("rsf");
   LoadMusicVolume();
   LoadWavVolume();
+  SetVolumeTargets(&g_wavVolume, &g_musicVolume);
   SetWindowTitle("Now loading...:AppMain()");
 
   AppMain();
@@ -56,6 +70,25 @@ int WinMain(void* /*instance*/, void* /*previousInstance*/, char* /*commandLine*
   FreeAllImages(0);
   SaveMusicVolume();
   SaveWavVolume();
+  // Settings asked for on the command line hold for this run only.
+  if (LastVideoSettings(video)) {
+    SaveVideoSettings(video, g_options.scale > 0, g_options.fullscreen >= 0);
+  }
   PlatformEnd();
   return 0;
+}
+
+int RunFromCommandLine(int argc, const char* const* argv) {
+  CommandLine options;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, options, error)) {
+    std::fprintf(stderr, "kessaria: %s\n%s", error.c_str(), CommandLineUsage().c_str());
+    return 2;
+  }
+  if (options.help || options.version) {
+    std::fputs((options.help ? CommandLineUsage() : VersionText()).c_str(), stdout);
+    return 0;
+  }
+  g_options = options;
+  return WinMain(nullptr, nullptr, nullptr, 0);
 }

@@ -4,3 +4,7 @@
 // Returns the exit code: 0 after a normal run, -1 when the platform cannot start or no usable
 // screen mode can be set. The arguments are ignored.
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showState);
+// Reads the command line (argv[0] is the program) and runs the game with it: --help and
+// --version print and return 0; an unknown option or a bad value prints the usage on stderr
+// and returns 2 before anything is read or written; else as WinMain.
+int RunFromCommandLine(int argc, const char* const* argv);

@@ -39,6 +39,7 @@ struct Music {
 
 bool g_audio = false;
 int g_channelsInUse = 0;
+int g_musicLevel = 255;
 std::vector<Sound> g_sounds;
 Music g_music;
 
@@ -117,6 +118,25 @@ int SoundChannel(int sound, int buffer) {
   return s->firstChannel + buffer;
 }
 
+void SetAllSoundsLevel(int volume) {
+  if (!g_audio) return;
+  const int mixerVolume = MixerVolumeFor(volume);
+  for (const Sound& s : g_sounds) {
+    for (int b = 0; s.firstChannel >= 0 && b < s.channels; ++b) {
+      Mix_Volume(s.firstChannel + b, mixerVolume);
+    }
+  }
+}
+
+void SetMusicLevel(int volume) {
+  g_musicLevel = volume;
+  if (g_audio) Mix_VolumeMusic(MixerVolumeFor(volume));
+}
+
+int MusicLevel() {
+  return g_musicLevel;
+}
+
 int MixerVolumeFor(int volume) {
   if (volume <= 0) return 0;
   volume = std::min(volume, 255);
@@ -192,6 +212,7 @@ int StartMusic(const char* path, int playType) {
   }
   SDL_RWops* rw = SDL_RWFromConstMem(g_music.bytes.data(), static_cast<int>(g_music.bytes.size()));
   g_music.music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+  Mix_VolumeMusic(MixerVolumeFor(g_musicLevel));
   if (!g_music.music || Mix_PlayMusic(g_music.music, playType == 3 ? -1 : 1) != 0) {
     FreeMusic();
     return -1;

@@ -11,3 +11,9 @@ bool AudioOpened();
 int SoundChannel(int sound, int buffer);
 // The mixer volume (0..128) that SetSoundVolume gives for volume v.
 int MixerVolumeFor(int volume);
+// Applies volume v (0..255, as SetSoundVolume) to every loaded sound.
+void SetAllSoundsLevel(int volume);
+// Sets the music's volume (0..255, as SetSoundVolume): at once, and for music started later.
+void SetMusicLevel(int volume);
+// The music volume last set (255 until SetMusicLevel).
+int MusicLevel();

@@ -2,6 +2,7 @@
 // its own unit (file_system_posix.cpp), chosen by CMake.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // The current working directory as a full path, or "" if it cannot be read.
@@ -31,3 +32,5 @@ OpenOutcome OpenRegularFile(const char* path, uint64_t maxSize, ReadHandle& out)
 int64_t ReadFileAt(const ReadHandle& file, uint64_t offset, void* buffer, uint64_t n);
 // Closes the file and empties the handle; an empty handle is left alone.
 void CloseReadHandle(ReadHandle& file);
+// Creates a new file for writing in binary mode; null if it exists already or cannot be made.
+std::FILE* CreateNewFile(const char* path);

@@ -74,3 +74,11 @@ void CloseReadHandle(ReadHandle& file) {
   if (file.value >= 0) close(static_cast<int>(file.value));
   file = ReadHandle{};
 }
+
+std::FILE* CreateNewFile(const char* path) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "wb");
+  if (!file) close(fd);
+  return file;
+}

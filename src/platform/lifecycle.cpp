@@ -9,12 +9,14 @@
 
 #include "drawing/backbuffer.h"
 #include "platform/audio.h"
+#include "platform/comfort_keys.h"
 #include "platform/file.h"
+#include "platform/key_bindings.h"
 #include "platform/keyboard.h"
-#include "platform/keyboard_map.h"
 #include "platform/pads.h"
 #include "platform/platform_state.h"
 #include "platform/random.h"
+#include "platform/screenshot.h"
 #include "platform/scripted.h"
 #include "platform/scripted_state.h"
 #include "platform/stop_signal.h"
@@ -52,9 +54,14 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       g_unfocused = true;
       ReleaseAllKeys();  // releases while unfocused are never seen
+      ReleaseBoundKeys();
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       g_unfocused = false;
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      NoteWindowGeometry();
       break;
     default:
       break;
@@ -70,15 +77,13 @@ void HandleEvent(const SDL_Event& event) {
       HandleWindowEvent(event.window);
       break;
     case SDL_KEYDOWN:
-      if (event.key.keysym.scancode == SDL_SCANCODE_F11) {
-        if (!event.key.repeat) ToggleWindowFullscreen();
-        break;
-      }
-      SetKeyHeld(DirectInputScanCode(event.key.keysym.scancode), true);
+    case SDL_KEYUP: {
+      const bool down = event.type == SDL_KEYDOWN;
+      const SDL_Keysym& key = event.key.keysym;
+      if (HandleComfortKey(key.scancode, down, event.key.repeat != 0)) break;
+      HandleKeyEvent(key.scancode, key.sym, down);
       break;
-    case SDL_KEYUP:
-      SetKeyHeld(DirectInputScanCode(event.key.keysym.scancode), false);
-      break;
+    }
     case SDL_CONTROLLERBUTTONDOWN:
       PadControllerButtonPressed(event.cbutton.which, event.cbutton.button);
       break;
@@ -131,9 +136,11 @@ int PlatformInit() {
     return -1;
   }
   SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+  LoadPadMappings();
   OpenPads();
   OpenAudio();
   ReleaseAllKeys();
+  ReleaseBoundKeys();
   ClearBackBuffer();
   SetPlatformStarted(true);
   return 0;
@@ -142,6 +149,7 @@ int PlatformInit() {
 int PlatformEnd() {
   if (ScriptLogging()) ScriptLogLine("PlatformEnd");
   CloseAllFiles();
+  FinishScreenshots();
   if (IsScriptedMode()) {
     CloseAudio();
     SetPlatformStarted(false);
@@ -149,6 +157,7 @@ int PlatformEnd() {
   }
   EndSdl();
   ReleaseAllKeys();
+  ReleaseBoundKeys();
   SetPlatformStarted(false);
   return 0;
 }
@@ -163,6 +172,7 @@ int PumpMessages() {
   StartPadFrame();
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
+  ReportScreenshots();
   // While the window is minimised or in the background, the game stands still. The wait looks
   // again now and then: some window systems report a focus change only on a later pump.
   while (!WindowClosed() && (g_minimized || g_unfocused)) {

@@ -4,8 +4,11 @@
 #include <SDL.h>
 
 #include <array>
+#include <climits>
 #include <cstdlib>
+#include <vector>
 
+#include "platform/file.h"
 #include "platform/input_devices.h"
 #include "platform/scripted.h"
 #include "platform/scripted_state.h"
@@ -122,6 +125,17 @@ void ClosePad(Pad& pad) {
 }
 
 }  // namespace
+
+void LoadPadMappings() {
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
+  // The player's own file comes last, so its mappings win.
+  for (const char* path : {"res/gamecontrollerdb.txt", "gamecontrollerdb.txt"}) {
+    std::vector<uint8_t> bytes;
+    if (!FileReadAll(path, bytes) || bytes.empty() || bytes.size() > INT_MAX) continue;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (rw) SDL_GameControllerAddMappingsFromRW(rw, 1);
+  }
+}
 
 void OpenPads() {
   if (!SDL_WasInit(SDL_INIT_JOYSTICK)) return;

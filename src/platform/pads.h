@@ -1,6 +1,9 @@
 // Inside the platform: opening and closing joypads as they come and go, and button taps.
 #pragma once
 
+// Adds the community controller mappings of gamecontrollerdb.txt, from the data folder (res/,
+// or its archive) and then from the current directory, beside config.ini (PlatformInit).
+void LoadPadMappings();
 // Opens every connected pad (PlatformInit).
 void OpenPads();
 // Closes every pad (PlatformEnd).

@@ -1,0 +1,69 @@
+// The platform's own keys: volume, scaling, full screen and screenshots, with the overlay
+// message that confirms each.
+#include "platform/comfort_keys.h"
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/overlay.h"
+#include "platform/screenshot.h"
+#include "platform/volume_control.h"
+#include "platform/window.h"
+
+namespace {
+
+void ShowVolume(const char* what, int volume) {
+  if (volume >= 0) ShowOverlay(std::string(what) + " " + std::to_string(volume));
+}
+
+}  // namespace
+
+bool HandleComfortKey(int sdlScancode, bool down, bool repeat) {
+  switch (sdlScancode) {
+    case SDL_SCANCODE_F5:
+    case SDL_SCANCODE_F6:
+    case SDL_SCANCODE_F7:
+    case SDL_SCANCODE_F8:
+    case SDL_SCANCODE_F10:
+    case SDL_SCANCODE_F11:
+    case SDL_SCANCODE_PRINTSCREEN:
+      break;
+    default:
+      return false;
+  }
+  if (!down || repeat) return true;
+  switch (sdlScancode) {
+    case SDL_SCANCODE_F5:
+      ShowVolume("SOUND", ChangeWavVolume(-kVolumeStep));
+      break;
+    case SDL_SCANCODE_F6:
+      ShowVolume("SOUND", ChangeWavVolume(kVolumeStep));
+      break;
+    case SDL_SCANCODE_F7:
+      ShowVolume("MUSIC", ChangeMusicVolume(-kVolumeStep));
+      break;
+    case SDL_SCANCODE_F8:
+      ShowVolume("MUSIC", ChangeMusicVolume(kVolumeStep));
+      break;
+    case SDL_SCANCODE_F10:
+      ShowOverlay(ToggleScalingMode() == ScalingMode::kSharp ? "SCALING SHARP" : "SCALING FIT");
+      break;
+    case SDL_SCANCODE_F11:
+      ToggleWindowFullscreen();
+      break;
+    default:
+      RequestScreenshot();
+      break;
+  }
+  return true;
+}
+
+void ReportScreenshots() {
+  const ScreenshotResults results = TakeScreenshotResults();
+  if (results.failed > 0) {
+    ShowOverlay("SCREENSHOT FAILED");
+  } else if (results.saved > 0) {
+    ShowOverlay("SCREENSHOT SAVED");
+  }
+}

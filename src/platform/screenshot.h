@@ -1,0 +1,24 @@
+// Inside the platform: PrintScreen saves the game's 640x480 picture as a PNG in screenshots/
+// beside config.ini (the current directory). The pixels are copied on the frame loop and
+// encoded on a worker thread that the platform owns, so no frame waits for the encoder.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+// The file name for a moment: "kessaria-YYYYMMDD-HHMMSS-mmm.png".
+std::string ScreenshotName(const std::tm& local, int millis);
+// Writes the pixels as a new PNG in folder under name, or under name with "-1", "-2", ...
+// before ".png" while that name is taken; never replaces a file. The path written, or "".
+std::string WriteNewPng(const std::string& folder, const std::string& name, const uint32_t* pixels,
+                        int width, int height);
+// Copies the last presented picture and queues it for the worker; returns at once.
+void RequestScreenshot();
+// The number of screenshots finished since the last call, and how many of them failed.
+struct ScreenshotResults {
+  int saved = 0;
+  int failed = 0;
+};
+ScreenshotResults TakeScreenshotResults();
+// Waits until every queued screenshot is written, then stops the worker (PlatformEnd).
+void FinishScreenshots();

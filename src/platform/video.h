@@ -1,0 +1,21 @@
+// The window's size, place, scaling mode and full screen, which config.ini remembers.
+#pragma once
+#include "platform/scaling.h"
+
+struct VideoSettings {
+  int width = 0;  // window size in screen units; 0: the largest multiple the display takes
+  int height = 0;
+  bool placed = false;  // x, y hold the window's place; else it opens centred
+  int x = 0;
+  int y = 0;
+  ScalingMode scaling = ScalingMode::kSharp;
+  bool fullscreen = false;
+};
+
+// Before PlatformInit: the settings the window opens with. A size that does not fit the display
+// or a place off every display is not used. scale > 0 opens the window at that whole multiple of
+// 640x480 instead of the size.
+void SetVideoSettings(const VideoSettings& settings, int scale);
+// The settings of the window as it was when last open (its windowed size and place even while
+// it was full screen); false when no window has been open in this process.
+bool LastVideoSettings(VideoSettings& out);

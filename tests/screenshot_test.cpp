@@ -1,0 +1,101 @@
+// Screenshots: names, never replacing a file, and a picture written from the scripted platform.
+#include "platform/screenshot.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "drawing/png_decode.h"
+#include "platform/draw.h"
+#include "platform/lifecycle.h"
+#include "platform/screen.h"
+#include "platform/scripted.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+DecodedPng Decode(const fs::path& path) {
+  const std::string bytes = ReadBytes(path);
+  DecodedPng png;
+  EXPECT_TRUE(DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), png));
+  return png;
+}
+
+class ScreenshotTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "kessaria-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  fs::path old_, dir_;
+};
+
+TEST(ScreenshotName, DateTimeAndMilliseconds) {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 0;
+  t.tm_mday = 5;
+  t.tm_hour = 7;
+  t.tm_min = 8;
+  t.tm_sec = 9;
+  EXPECT_EQ(ScreenshotName(t, 42), "kessaria-20260105-070809-042.png");
+}
+
+TEST_F(ScreenshotTest, ATakenNameIsNeverReplaced) {
+  const std::vector<uint32_t> pixels(4 * 3, 0xFF112233u);
+  fs::create_directory("shots");
+  std::ofstream("shots/a.png") << "mine";
+  std::ofstream("shots/a-1.png") << "mine too";
+  EXPECT_EQ(WriteNewPng("shots", "a.png", pixels.data(), 4, 3),
+            (fs::path("shots") / "a-2.png").string());
+  EXPECT_EQ(ReadBytes("shots/a.png"), "mine");
+  EXPECT_EQ(ReadBytes("shots/a-1.png"), "mine too");
+  const DecodedPng png = Decode("shots/a-2.png");
+  EXPECT_EQ(png.width, 4);
+  EXPECT_EQ(png.height, 3);
+  // A folder that cannot hold files: nothing is written, and the failure is reported.
+  std::ofstream("not-a-folder") << "x";
+  EXPECT_EQ(WriteNewPng("not-a-folder", "b.png", pixels.data(), 4, 3), "");
+}
+
+TEST_F(ScreenshotTest, WrittenFromTheScriptedPlatform) {
+  ScriptedConfig config;
+  EnableScriptedMode(config);
+  ASSERT_EQ(PlatformInit(), 0);
+  FillBox(0, 0, 640, 480, MakeColor(1, 2, 3));
+  FillBox(600, 400, 640, 480, MakeColor(200, 100, 50));
+  FlipScreen();
+  RequestScreenshot();
+  FillBox(0, 0, 640, 480, MakeColor(0, 0, 0));  // drawing goes on while the worker encodes
+  FlipScreen();
+  PlatformEnd();  // waits for the worker
+  DisableScriptedMode();
+  EXPECT_EQ(TakeScreenshotResults().saved, 1);
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator("screenshots")) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  const DecodedPng png = Decode(files[0]);
+  ASSERT_EQ(png.width, 640);
+  ASSERT_EQ(png.height, 480);
+  EXPECT_EQ(png.pixels[0], 0xFF010203u);
+  EXPECT_EQ(png.pixels[479 * 640 + 639], 0xFFC86432u);
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "drawing/image_store.h"
 #include "drawing/png_decode.h"
 #include "platform/draw.h"
+#include "platform/file_limits.h"
 #include "platform/lifecycle.h"
 #include "platform/scripted.h"
 #include "stage/stage_scene.h"
@@ -57,7 +58,8 @@ const std::vector<std::vector<uint8_t>>& GameImages() {
              std::filesystem::path(KESSARIA_SOURCE_DIR) / "res/img")) {
       if (entry.path().extension() != ".png") continue;
       std::vector<uint8_t> bytes;
-      if (ReadWholeFile(entry.path().c_str(), bytes) == ReadResult::kOk) all.push_back(bytes);
+      if (ReadWholeFile(entry.path().string().c_str(), bytes, kMaxImageSize) == ReadResult::kOk)
+        all.push_back(bytes);
     }
     return all;
   }();
@@ -118,7 +120,8 @@ void BM_DecodeStageImages_Libpng(benchmark::State& state) {
   std::vector<uint8_t> bytes, rgba;
   for (auto _ : state) {
     for (const std::string& path : paths) {
-      if (ReadWholeFile(path.c_str(), bytes) != ReadResult::kOk || !DecodeLibpngRgba(bytes, rgba)) {
+      if (ReadWholeFile(path.c_str(), bytes, kMaxImageSize) != ReadResult::kOk ||
+          !DecodeLibpngRgba(bytes, rgba)) {
         state.SkipWithError("decode failed");
       }
       benchmark::DoNotOptimize(rgba.data());

@@ -102,7 +102,7 @@ void LoadImages(const char* const* paths, int count, int* handles) {
     for (const EncodedImage& file : files) repeated = repeated || file.path == paths[i];
     if (repeated) continue;
     EncodedImage file{paths[i], {}};
-    if (!FileReadAll(paths[i], file.bytes)) continue;
+    if (!FileReadAll(paths[i], file.bytes, kMaxImageSize)) continue;
     fileOf[static_cast<size_t>(i)] = static_cast<int>(files.size());
     files.push_back(std::move(file));
   }

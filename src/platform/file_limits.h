@@ -17,6 +17,8 @@ constexpr uint64_t kMaxSoundSize = 256 * kMiB;
 constexpr uint64_t kMaxReplaySize = 64 * kMiB;
 // An input script of stage-sim: one line of held buttons per frame.
 constexpr uint64_t kMaxInputScriptSize = 16 * kMiB;
+// gamecontrollerdb.txt: the community's pad mappings are well under 1 MiB.
+constexpr uint64_t kMaxPadMappingsSize = 4 * kMiB;
 // A resource archive; no member, decoded or not, may be larger either.
 constexpr uint64_t kMaxArchiveSize = 1024 * kMiB;
 // Any resource opened through FileOpen without a kind: the largest resource kind.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/file_limits.h"
 #include "platform/input_devices.h"
 #include "platform/scripted.h"
 #include "platform/scripted_state.h"
@@ -131,7 +132,8 @@ void LoadPadMappings() {
   // The player's own file comes last, so its mappings win.
   for (const char* path : {"res/gamecontrollerdb.txt", "gamecontrollerdb.txt"}) {
     std::vector<uint8_t> bytes;
-    if (!FileReadAll(path, bytes) || bytes.empty() || bytes.size() > INT_MAX) continue;
+    if (!FileReadAll(path, bytes, kMaxPadMappingsSize) || bytes.empty() || bytes.size() > INT_MAX)
+      continue;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (rw) SDL_GameControllerAddMappingsFromRW(rw, 1);
   }

@@ -1,4 +1,9 @@
 # Installation for a desktop: the game behind a launcher, its data, icons, menu entry, metainfo.
+# Windows has its own layout and packages.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(KESSARIA_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/kessaria)
@@ -26,3 +31,5 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/kessaria.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/io.github.kessaria.Kessaria.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+include(${CMAKE_CURRENT_LIST_DIR}/package-deb.cmake)

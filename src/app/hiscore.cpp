@@ -1,17 +1,16 @@
 // hisc.sav: the best score of each game mode, loaded at start-up and saved at exit.
 #include "app/hiscore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "app/safe_file.h"
+#include "platform/file_system.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -37,42 +36,28 @@ void AppendLittleEndian(std::vector<uint8_t>& out, int32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-// Reads size bytes from the start of fd; false if the read fails or ends early.
-bool ReadExactly(int fd, std::vector<uint8_t>& buffer) {
-  size_t done = 0;
-  while (done < buffer.size()) {
-    ssize_t n = read(fd, buffer.data() + done, buffer.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Opens hisc.sav for reading: a descriptor, or -1 when there is no regular file to read.
-int OpenForReading() {
-  int fd = open(kFileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+// Opens hisc.sav for reading in binary mode: null when there is no regular file to read.
+std::FILE* OpenForReading() {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::status(kFileName, ec))) return nullptr;
+  return OpenFileForReading(kFileName);
 }
 
 // The whole file, or the message that says why it cannot be had.
-const char* ReadWhole(int fd, std::vector<uint8_t>& buffer) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || info.st_size < 0) return kReadFailed;
+const char* ReadWhole(std::FILE* file, std::vector<uint8_t>& buffer) {
+  buffer.clear();
+  uint8_t chunk[4096];
   try {
-    buffer.resize(static_cast<size_t>(info.st_size));
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+      buffer.insert(buffer.end(), chunk, chunk + n);
+    }
   } catch (const std::bad_alloc&) {
     return kReadFailed;
   } catch (const std::length_error&) {
     return kReadFailed;
   }
-  return ReadExactly(fd, buffer) ? nullptr : kReadFailed;
+  return std::ferror(file) ? kReadFailed : nullptr;
 }
 
 // The record after the magic and the first 0x00 (any bytes may come between the two), or the
@@ -94,11 +79,14 @@ const char* ParseRecord(const std::vector<uint8_t>& buffer, int32_t record[2]) {
 // exists but cannot be read.
 bool ReadTail(std::vector<uint8_t>& tail) {
   tail.clear();
-  int fd = open(kFileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(kFileName, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return true;
+  std::FILE* file = OpenFileForReading(kFileName);
+  if (file == nullptr) return false;
   std::vector<uint8_t> whole;
-  const bool ok = ReadWhole(fd, whole) == nullptr;
-  close(fd);
+  const bool ok = ReadWhole(file, whole) == nullptr;
+  std::fclose(file);
   if (ok && whole.size() > kFileSize) tail.assign(whole.begin() + kFileSize, whole.end());
   return ok;
 }
@@ -106,19 +94,19 @@ bool ReadTail(std::vector<uint8_t>& tail) {
 }  // namespace
 
 bool LoadHiscore(int32_t record[2]) {
-  int fd = OpenForReading();
-  if (fd < 0) return false;
+  std::FILE* file = OpenForReading();
+  if (file == nullptr) return false;
 
   std::vector<uint8_t> buffer;
   int32_t loaded[2] = {0, 0};
-  const char* error = ReadWhole(fd, buffer);
+  const char* error = ReadWhole(file, buffer);
   if (error == nullptr) error = ParseRecord(buffer, loaded);
-  close(fd);
+  std::fclose(file);
   if (error != nullptr) {
     buffer.clear();
     buffer.shrink_to_fit();
     ShowMessageBox(error);
-    unlink(kFileName);
+    std::remove(kFileName);
     return false;
   }
   record[0] = loaded[0];

@@ -18,3 +18,7 @@ std::string CurrentDirectory() {
 std::FILE* OpenFileForReading(const char* path) {
   return std::fopen(path, "rb");
 }
+
+const char* SystemLineBreak() {
+  return "\n";
+}

@@ -80,7 +80,7 @@ int Pack(int argc, char** argv) {
     if (fs::equivalent(it->path(), outPath, fileEc)) continue;  // never pack the output itself
     ArchiveInput input;
     input.path = fs::relative(it->path(), dir).generic_string();
-    if (ReadWholeFile(it->path().c_str(), input.data) != ReadResult::kOk)
+    if (ReadWholeFile(it->path().string().c_str(), input.data) != ReadResult::kOk)
       return Fail("cannot read " + it->path().string());
     total += input.data.size();
     inputs.push_back(std::move(input));

@@ -48,7 +48,7 @@ TEST_F(WholeFileTest, AMissingFileIsToldFromOneThatCannotBeRead) {
   EXPECT_EQ(ReadWholeFile(PathOf("missing").c_str(), bytes), ReadResult::kMissing);
   EXPECT_TRUE(bytes.empty());
   // A folder opens but cannot be read.
-  EXPECT_EQ(ReadWholeFile(dir_.c_str(), text), ReadResult::kFailed);
+  EXPECT_EQ(ReadWholeFile(dir_.string().c_str(), text), ReadResult::kFailed);
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include <SDL.h>
 
 #include <string>
-#include <thread>
 
 #include "platform/backbuffer.h"
 #include "platform/draw.h"
 #include "platform/frame_buffers.h"
 #include "platform/frame_pacer.h"
+#include "platform/pacer_clock.h"
 #include "platform/platform_state.h"
 #include "platform/screen_settings.h"
 #include "platform/scripted.h"
@@ -19,12 +19,7 @@
 namespace {
 
 FramePacer& Pacer() {
-  static FramePacer pacer(PacerClock{
-      [] { return static_cast<uint64_t>(SDL_GetPerformanceCounter()); },
-      static_cast<uint64_t>(SDL_GetPerformanceFrequency()),
-      [](int ms) { SDL_Delay(static_cast<Uint32>(ms)); },
-      [] { std::this_thread::yield(); },
-  });
+  static FramePacer pacer(SystemPacerClock());
   return pacer;
 }
 

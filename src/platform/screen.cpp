@@ -4,11 +4,11 @@
 #include <SDL.h>
 
 #include <string>
-#include <thread>
 
 #include "drawing/backbuffer.h"
 #include "platform/draw.h"
 #include "platform/frame_pacer.h"
+#include "platform/pacer_clock.h"
 #include "platform/platform_state.h"
 #include "platform/scripted.h"
 #include "platform/scripted_state.h"
@@ -21,12 +21,7 @@ namespace {
 int g_bits = 32;  // colour depth of the current (or requested) mode
 
 FramePacer& Pacer() {
-  static FramePacer pacer(PacerClock{
-      [] { return static_cast<uint64_t>(SDL_GetPerformanceCounter()); },
-      static_cast<uint64_t>(SDL_GetPerformanceFrequency()),
-      [](int ms) { SDL_Delay(static_cast<Uint32>(ms)); },
-      [] { std::this_thread::yield(); },
-  });
+  static FramePacer pacer(SystemPacerClock());
   return pacer;
 }
 

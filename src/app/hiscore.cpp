@@ -13,6 +13,7 @@
 
 #include "app/safe_file.h"
 #include "platform/message_box.h"
+#include "platform/saved_files.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ bool LoadHiscore(int32_t record[2]) {
     buffer.clear();
     buffer.shrink_to_fit();
     ShowMessageBox(error);
-    unlink(kFileName);
+    if (unlink(kFileName) == 0) ForgetSavedFile(kFileName);
     return false;
   }
   record[0] = loaded[0];

@@ -7,57 +7,14 @@
 #   options - an unknown option prints the usage on stderr and ends with 2, writing nothing.
 # Usage: xvfb_comforts_test.sh <case> <kessaria binary> <source folder>
 set -eu
-if [ "${KESSARIA_IN_XVFB:-}" != 1 ]; then
-  KESSARIA_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
-fi
+. "$(dirname "$0")/support/xvfb_session.sh"
+in_xvfb 1920x1080 "$0" "$@"
 case_name=$1
 game=$2
-source=$3
-work=$(mktemp -d)
-pid=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL ($case_name): $*" >&2
-  [ -f "$work/game.log" ] && cat "$work/game.log" >&2
-  exit 1
-}
-# Waits up to 20 s for a shell condition.
-wait_for() {
-  i=0
-  until eval "$1"; do
-    i=$((i + 1))
-    [ "$i" -lt 200 ] || return 1
-    sleep 0.1
-  done
-}
-start_game() {
-  SDL_AUDIODRIVER=dummy "$game" "$@" >game.log 2>&1 &
-  pid=$!
-  wait_for 'xdotool search --name "^Kessaria$" >/dev/null' || fail "the title did not start"
-  window=$(xdotool search --name "^Kessaria$" | head -n 1)
-  sleep 1
-}
-press() {
-  xdotool windowfocus --sync "$window" key "$1"
-  sleep 0.3
-}
-# Waits for the game to end; fails unless it ended with status 0.
-expect_end() {
-  wait_for '! kill -0 "$pid" 2>/dev/null' || fail "$1 did not end the game"
-  status=0
-  wait "$pid" || status=$?
-  pid=
-  [ "$status" -eq 0 ] || fail "the game ended with status $status"
-}
 # Width and height of a PNG from its header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}'; }
 
-cd "$work"
-ln -s "$source/res" res
+enter_work_folder "$3"
 case "$case_name" in
 window)
   start_game

@@ -1,0 +1,79 @@
+# What every test of the real game under Xvfb does: re-run itself inside xvfb-run, work in a
+# temporary folder with the game's res/ linked in, start the game and wait for its window, press
+# keys, and wait for the end. Sourced by POSIX sh scripts; the game's output goes to game.log.
+#   in_xvfb WxH "$0" "$@"   re-runs the script under a new Xvfb screen of that size (first line)
+#   enter_work_folder SRC   makes the temporary folder the current one, removed at exit
+#   start_game ARGS...      starts the game in the background and waits for its window
+#   press KEY               sends one key to the game's window
+#   expect_end WHAT         waits for the game to end with status 0
+#   wait_for COND           waits up to 20 s for a shell condition
+#   fail MESSAGE            reports the failure with the game's output and the windows, exits 1
+
+in_xvfb() {
+  size=$1
+  shift
+  if [ "${KESSARIA_IN_XVFB:-}" != 1 ]; then
+    KESSARIA_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 ${size}x24" "$@"
+  fi
+}
+
+work=
+pid=
+window=
+session_cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fi
+  if [ -n "$work" ]; then rm -rf "$work"; fi
+}
+trap session_cleanup EXIT
+
+fail() {
+  echo "FAIL${case_name:+ ($case_name)}: $*" >&2
+  if [ -n "$work" ] && [ -f "$work/game.log" ]; then cat "$work/game.log" >&2; fi
+  xwininfo -root -children >&2 || true
+  exit 1
+}
+
+wait_for() {
+  i=0
+  until eval "$1"; do
+    i=$((i + 1))
+    [ "$i" -lt 200 ] || return 1
+    sleep 0.1
+  done
+}
+
+enter_work_folder() {
+  work=$(mktemp -d)
+  cd "$work"
+  ln -s "$1/res" res
+}
+
+# The game runs silent: a test machine has no sound card.
+launch_game() {
+  SDL_AUDIODRIVER=dummy "$game" "$@" >game.log 2>&1 &
+  pid=$!
+}
+
+wait_for_window() {
+  wait_for 'xdotool search --name "^Kessaria$" >/dev/null' || fail "the title did not start"
+  window=$(xdotool search --name "^Kessaria$" | head -n 1)
+  sleep 1
+}
+
+start_game() {
+  launch_game "$@"
+  wait_for_window
+}
+
+press() {
+  xdotool windowfocus --sync "$window" key "$1"
+  sleep 0.3
+}
+
+expect_end() {
+  wait_for '! kill -0 "$pid" 2>/dev/null' || fail "$1 did not end the game"
+  status=0
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" -eq 0 ] || fail "the game ended with status $status"
+}

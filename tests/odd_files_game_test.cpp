@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/file_snapshot.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -77,28 +79,6 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-struct Snapshot {
-  mode_t mode = 0;
-  off_t size = 0;
-  ino_t inode = 0;
-  int64_t mtimeNs = 0;
-  std::string target;
-  bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot Take(const fs::path& path) {
-  Snapshot s;
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return s;
-  s.mode = info.st_mode;
-  s.size = info.st_size;
-  s.inode = info.st_ino;
-  s.mtimeNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
-  std::error_code ec;
-  if (S_ISLNK(info.st_mode)) s.target = fs::read_symlink(path, ec).string();
-  return s;
-}
-
 // The peak resident memory of a running process, from /proc (VmHWM), in KiB; -1 if unknown.
 long PeakRssKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -147,8 +127,8 @@ TEST(OddFilesGameTest, ReachesTheTitleStaysSmallStopsOnSigtermAndLeavesTheFile) 
     const fs::path dir = pattern;
     fs::copy(fs::path(KESSARIA_SOURCE_DIR) / "res", dir / "res", fs::copy_options::recursive);
     for (const std::string& file : c.files) c.make(dir / file);
-    std::vector<Snapshot> before;
-    for (const std::string& file : c.files) before.push_back(Take(dir / file));
+    std::vector<FileSnapshot> before;
+    for (const std::string& file : c.files) before.push_back(TakeSnapshot(dir / file));
 
     const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ASSERT_GE(watch, 0);
@@ -190,7 +170,7 @@ TEST(OddFilesGameTest, ReachesTheTitleStaysSmallStopsOnSigtermAndLeavesTheFile) 
     EXPECT_LT(peakKiB, kMaxRssKiB);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     for (size_t i = 0; i < c.files.size(); ++i) {
-      EXPECT_TRUE(Take(dir / c.files[i]) == before[i]) << c.files[i];
+      EXPECT_TRUE(TakeSnapshot(dir / c.files[i]) == before[i]) << c.files[i];
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

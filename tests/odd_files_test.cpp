@@ -24,6 +24,7 @@
 #include "platform/file.h"
 #include "platform/file_limits.h"
 #include "platform/sound.h"
+#include "support/file_snapshot.h"
 #include "support/unprivileged.h"
 
 namespace {
@@ -139,45 +140,6 @@ long PeakKiB() {
   return usage.ru_maxrss;
 }
 
-// Files up to this size are compared by content too; larger ones (all sparse here) by inode,
-// size and time of change.
-constexpr off_t kHashedSize = 2 << 20;
-
-// What a file is, to tell that it was left alone.
-struct Snapshot {
-  mode_t mode = 0;
-  off_t size = 0;
-  ino_t inode = 0;
-  int64_t mtimeNs = 0;
-  std::string target;
-  uint64_t hash = 0;
-  bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot Take(const fs::path& path) {
-  Snapshot s;
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return s;
-  s.mode = info.st_mode;
-  s.size = info.st_size;
-  s.inode = info.st_ino;
-  s.mtimeNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
-  if (S_ISLNK(info.st_mode)) {
-    std::error_code ec;
-    s.target = fs::read_symlink(path, ec).string();
-  } else if (S_ISREG(info.st_mode) && info.st_size <= kHashedSize) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> chunk(1 << 20);
-    s.hash = 1469598103934665603ull;
-    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-      for (std::streamsize i = 0; i < in.gcount(); ++i) {
-        s.hash = (s.hash ^ static_cast<uint8_t>(chunk[static_cast<size_t>(i)])) * 1099511628211ull;
-      }
-    }
-  }
-  return s;
-}
-
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, uint64_t size) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
@@ -268,11 +230,11 @@ TEST_F(OddFilesTest, EachKindRefusesWhatIsNoPlainFileOfItsSizeAndLeavesItAlone) 
       SCOPED_TRACE(std::string(kind.name) + ", " + NameOf(odd));
       const fs::path path = dir_ / kind.file;
       Make(kind, odd, path);
-      const Snapshot before = Take(path);
+      const FileSnapshot before = TakeSnapshot(path);
       // 1: read when it should not be (or not when it should); 2: memory grew too much.
       EXPECT_EQ(Run(kind, odd), 0);
-      const Snapshot after = Take(path);
-      if (odd == Odd::kAtCap && before.size <= kHashedSize) {
+      const FileSnapshot after = TakeSnapshot(path);
+      if (odd == Odd::kAtCap && before.size <= kSnapshotHashedSize) {
         // A good file may be written back at exit, with the same content.
         EXPECT_EQ(after.size, before.size);
         EXPECT_EQ(after.hash, before.hash);

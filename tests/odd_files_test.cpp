@@ -248,4 +248,15 @@ TEST_F(OddFilesTest, EachKindRefusesWhatIsNoPlainFileOfItsSizeAndLeavesItAlone) 
   }
 }
 
+// A file that gives fewer bytes than its size says is not read at all: partial content would
+// pass for the whole file. A sysfs attribute claims 4096 bytes and gives a few, as a file cut
+// short while it is read does.
+TEST(ShortFiles, FileGivingLessThanItsSizeIsNotRead) {
+  const char* path = "/sys/devices/system/cpu/online";
+  ASSERT_TRUE(fs::is_regular_file(path));
+  std::vector<uint8_t> out{1, 2, 3};
+  EXPECT_FALSE(FileReadAll(path, out, kMaxResourceSize));
+  EXPECT_TRUE(out.empty());
+}
+
 }  // namespace

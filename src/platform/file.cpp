@@ -240,7 +240,12 @@ bool FileReadAll(const char* path, std::vector<uint8_t>& out, uint64_t maxSize) 
     done += static_cast<uint64_t>(got);
   }
   FileClose(f);
-  out.resize(static_cast<size_t>(done));
+  if (done != size) {
+    // The file gave less than its size (it shrank while read, or the read failed): what came is
+    // not the file, so nothing is returned.
+    out.clear();
+    return false;
+  }
   return true;
 }
 

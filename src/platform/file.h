@@ -25,8 +25,9 @@ int64_t FileTell(int file);
 int FileEof(int file);
 // Closes the file. 0 or -1.
 int FileClose(int file);
-// Reads a whole file of at most maxSize bytes through the operations above; false if it cannot
-// be opened (a file that is not regular or is over the cap cannot).
+// Reads a whole file of at most maxSize bytes through the operations above; false, with out
+// empty, if it cannot be opened (a file that is not regular or is over the cap cannot) or gives
+// fewer bytes than its size.
 bool FileReadAll(const char* path, std::vector<uint8_t>& out, uint64_t maxSize);
 
 // 1: resources are looked for in archives first; 0: plain files only.

@@ -277,6 +277,62 @@ TEST(CanvasBlitRotated, ClipsAndIgnoresDegenerateArguments) {
     }
 }
 
+TEST(CanvasBlitRotated, WholeTexelStepsMatchTheSampledPixelsExactly) {
+  // Unturned, mirrored, quarter and half turns, unscaled and shrunk by whole factors: where
+  // every pixel falls on a texel centre the blit reads texels directly and must give the very
+  // pixels that sampling gives, also off those centres, at every edge of canvas and image.
+  const double kQuarter = 6.283185307 * 0.25;  // the turn a stage item makes in a step
+  struct Case {
+    const char* name;
+    double cx, cy, scale, angle;
+    CanvasRect region;
+  } cases[] = {
+      {"plain", 20, 15, 1, 0, {0, 0, 18, 14}},
+      {"odd region on a half pixel", 20.5, 15.5, 1, 0, {1, 1, 17, 13}},
+      {"odd region off centre", 20, 15, 1, 0, {1, 1, 17, 13}},
+      {"quarter turn", 20, 15, 1, kQuarter, {0, 0, 18, 14}},
+      {"exact quarter turn", 20, 15, 1, std::numbers::pi / 2, {2, 0, 14, 14}},
+      {"half turn", 20, 15, 1, 2 * kQuarter, {0, 0, 18, 14}},
+      {"three quarters", 20, 15, 1, 3 * kQuarter, {0, 0, 18, 14}},
+      {"full turn", 20, 15, 1, 4 * kQuarter, {0, 0, 18, 14}},
+      {"turned back", 20, 15, 1, -kQuarter, {0, 0, 18, 14}},
+      {"half size", 20, 15, 0.5, 0, {0, 0, 17, 13}},
+      {"third size, half turn", 20, 15, 1.0 / 3, std::numbers::pi, {0, 0, 18, 13}},
+      {"double size", 20, 15, 2, 0, {0, 0, 18, 14}},
+      {"slight turn", 20, 15, 1, 0.01, {0, 0, 18, 14}},
+      {"left edge", 3, 15, 1, 0, {0, 0, 18, 14}},
+      {"right edge", 38, 15, 1, 0, {0, 0, 18, 14}},
+      {"top edge", 20, 2, 1, kQuarter, {0, 0, 18, 14}},
+      {"bottom edge", 20, 29, 1, 2 * kQuarter, {0, 0, 18, 14}},
+      {"top left corner", 1, 1, 1, 0, {0, 0, 18, 14}},
+      {"bottom right corner", 40, 30, 1, 3 * kQuarter, {0, 0, 18, 14}},
+      {"off the canvas", -30, 15, 1, 0, {0, 0, 18, 14}},
+      {"region past the image", 20, 15, 1, 0, {-3, -2, 24, 20}},
+      {"region past the image, turned", 20, 15, 1, kQuarter, {6, 4, 20, 16}},
+      {"region off the image", 20, 15, 1, 0, {30, 0, 8, 8}},
+  };
+  const TestImage images[] = {PatternImage(18, 14),
+                              TestImage(18, 14, std::vector<uint32_t>(18 * 14, 0xFF336699u))};
+  for (const Case& c : cases)
+    for (const TestImage& img : images)
+      for (int mode = 0; mode < 4; ++mode) {
+        const bool blend = mode & 1, mirror = mode & 2;
+        GuardedCanvas direct(41, 31), sampled(41, 31);
+        for (int y = 0; y < 31; ++y)
+          for (int x = 0; x < 41; ++x)
+            direct.At(x, y) = sampled.At(x, y) =
+                0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 8);
+        CanvasBlitRotated(direct.View(), c.cx, c.cy, img.View(), c.region, c.scale, c.angle, blend,
+                          mirror);
+        CanvasBlitRotatedSampled(sampled.View(), c.cx, c.cy, img.View(), c.region, c.scale, c.angle,
+                                 blend, mirror);
+        ASSERT_TRUE(direct.GuardIntact()) << c.name;
+        ASSERT_EQ(direct.buffer, sampled.buffer)
+            << c.name << (img.opaque ? " opaque" : "") << (blend ? " blend" : "")
+            << (mirror ? " mirror" : "");
+      }
+}
+
 TEST(CanvasFill, SubtractsEachChannelDownToZero) {
   struct Case {
     uint32_t dst, colour;

@@ -252,6 +252,77 @@ inline void BlendSample(uint32_t& d, uint32_t sample) {
   }
 }
 
+#ifdef KESSARIA_CANVAS_SSE2
+// Four premultiplied pixels over four destination pixels; same results as BlendPixelFast.
+inline __m128i BlendFast4(__m128i s, __m128i d) {
+  __m128i g = _mm_sub_epi32(_mm_set1_epi32(256), _mm_srli_epi32(s, 24));
+  g = _mm_or_si128(g, _mm_slli_epi32(g, 16));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(g, g));
+  __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(g, g));
+  lo = _mm_srli_epi16(lo, 8);
+  hi = _mm_srli_epi16(hi, 8);
+  return _mm_add_epi32(s, _mm_packus_epi16(lo, hi));
+}
+#endif
+
+// BlendSample over n pixels of one texel row, read forwards or (mirror) backwards.
+void BlendSampleRow(uint32_t* dst, const uint32_t* src, long long n, bool mirror) {
+  long long i = 0;
+#ifdef KESSARIA_CANVAS_SSE2
+  const __m128i alpha = _mm_set1_epi32(int(kAlphaMask));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = mirror ? Reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src - i - 3)))
+                       : _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i a = _mm_and_si128(s, alpha);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
+    __m128i* out = reinterpret_cast<__m128i*>(dst + i);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
+      _mm_storeu_si128(out, s);
+    } else {
+      _mm_storeu_si128(out, BlendFast4(s, _mm_loadu_si128(out)));
+    }
+  }
+#endif
+  for (; i < n; ++i) BlendSample(dst[i], mirror ? src[-i] : src[i]);
+}
+
+// One row of a rotated blit whose every sample falls on a texel centre (u0, v0 and both steps
+// whole texels): bilinear sampling then returns that texel alone, so the texels are read
+// directly, with the results of the sampling loops. Texels outside the window count as
+// transparent, which a blend leaves alone.
+void TexelRow(uint32_t* row, const TexelWindow& win, long long u0, long long v0, long long duDx,
+              long long dvDx, long long n, bool blend) {
+  constexpr long long kUnit = 1LL << 16;
+  // Blending reads the texels that lie in the window; an opaque copy the pixels whose centre
+  // does, which for whole texels are the same ones.
+  const StepRange inside = Intersect(StepsWithin(u0, duDx, win.x0 * kUnit, win.x1 * kUnit - 1, n),
+                                     StepsWithin(v0, dvDx, win.y0 * kUnit, win.y1 * kUnit - 1, n));
+  if (inside.begin >= inside.end) return;
+  const long long su = duDx >> 16, sv = dvDx >> 16;
+  const long long k0 = inside.begin, count = inside.end - inside.begin;
+  const uint32_t* first = win.origin + ((v0 >> 16) + k0 * sv) * win.stride + (u0 >> 16) + k0 * su;
+  uint32_t* out = row + k0;
+  if (sv == 0 && (su == 1 || su == -1)) {
+    if (blend) {
+      BlendSampleRow(out, first, count, su < 0);
+    } else {
+      CopyRowOpaque(out, first, int(count), su < 0, false);
+    }
+    return;
+  }
+  const long long step = sv * win.stride + su;
+  const uint32_t* texel = first;
+  for (long long k = 0; k < count; ++k, texel += step) {
+    if (blend) {
+      BlendSample(out[k], *texel);
+    } else {
+      out[k] = *texel | kAlphaMask;
+    }
+  }
+}
+
 }  // namespace
 
 uint32_t PremultiplyPixel(uint32_t straight) {
@@ -345,8 +416,11 @@ void CanvasBlit(const Canvas& dst, int x, int y, const CanvasImage& src, CanvasR
   }
 }
 
-void CanvasBlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src,
-                       CanvasRect region, double scale, double angle, bool blend, bool mirror) {
+namespace {
+
+// The rotated blit; allowTexelRows lets rows that fall on texel centres skip the sampling.
+void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src, CanvasRect region,
+                 double scale, double angle, bool blend, bool mirror, bool allowTexelRows) {
   if (region.w <= 0 || region.h <= 0 || src.pixels == nullptr) return;
   if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(scale) || !std::isfinite(angle) ||
       scale < 1e-9) {
@@ -383,6 +457,8 @@ void CanvasBlitRotated(const Canvas& dst, double cx, double cy, const CanvasImag
   const long long duDx = std::llround((mirror ? -c : c) / scale * kOne);
   const long long dvDx = std::llround(-s / scale * kOne);
   constexpr long long kUnit = 1LL << 16;
+  // Unscaled or shrunk by a whole factor, and turned by a multiple of a quarter turn.
+  const bool exactSteps = allowTexelRows && ((duDx | dvDx) & (kUnit - 1)) == 0;
 
   for (long long py = by0; py < by1; ++py) {
     const double dy = py + 0.5 - cy;
@@ -392,7 +468,9 @@ void CanvasBlitRotated(const Canvas& dst, double cx, double cy, const CanvasImag
     const long long u0 = std::llround(((mirror ? -u : u) + region.w / 2.0 - 0.5) * kOne);
     const long long v0 = std::llround((v + region.h / 2.0 - 0.5) * kOne);
     uint32_t* row = dst.pixels + py * dst.stride + bx0;
-    if (blend) {
+    if (exactSteps && ((u0 | v0) & (kUnit - 1)) == 0) {
+      TexelRow(row, win, u0, v0, duDx, dvDx, n, blend);
+    } else if (blend) {
       // Touched: some of the four texels lies in the window. Inner: all four do.
       StepRange touched =
           Intersect(StepsWithin(u0, duDx, (win.x0 - 1) * kUnit, win.x1 * kUnit - 1, n),
@@ -422,4 +500,17 @@ void CanvasBlitRotated(const Canvas& dst, double cx, double cy, const CanvasImag
       }
     }
   }
+}
+
+}  // namespace
+
+void CanvasBlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src,
+                       CanvasRect region, double scale, double angle, bool blend, bool mirror) {
+  BlitRotated(dst, cx, cy, src, region, scale, angle, blend, mirror, true);
+}
+
+void CanvasBlitRotatedSampled(const Canvas& dst, double cx, double cy, const CanvasImage& src,
+                              CanvasRect region, double scale, double angle, bool blend,
+                              bool mirror) {
+  BlitRotated(dst, cx, cy, src, region, scale, angle, blend, mirror, false);
 }

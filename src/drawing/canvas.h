@@ -57,3 +57,8 @@ void CanvasBlit(const Canvas& dst, int x, int y, const CanvasImage& src, CanvasR
 // covered pixels are written opaque.
 void CanvasBlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src,
                        CanvasRect region, double scale, double angle, bool blend, bool mirror);
+// CanvasBlitRotated with every pixel sampled, never read straight from a texel: the same
+// pixels, more slowly; the reference its shortcut is checked against.
+void CanvasBlitRotatedSampled(const Canvas& dst, double cx, double cy, const CanvasImage& src,
+                              CanvasRect region, double scale, double angle, bool blend,
+                              bool mirror);

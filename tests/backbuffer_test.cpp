@@ -2,6 +2,7 @@
 // skipped because an opaque picture covers it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -103,6 +104,41 @@ TEST_P(BackBufferTest, SameFrameAsWithEveryFillDone) {
   size_t differing = 0;
   for (size_t i = 0; i < lazy.size(); ++i) differing += lazy[i] != eager[i];
   EXPECT_EQ(differing, 0u);
+}
+
+// Presenting hands the back buffer over instead of copying it: a frame that draws over the last
+// one without clearing still finds it there, and presenting twice shows the same picture.
+TEST(PresentedFrames, BackBufferKeepsThePresentedPicture) {
+  EnableScriptedMode(ScriptedConfig{});
+  ASSERT_EQ(PlatformInit(), 0);
+  const int background = LoadImage("res/img/fire_BG.png");
+  const int star = LoadImage("res/img/star.png");
+  ASSERT_GE(background, 0);
+  ASSERT_GE(star, 0);
+  auto presented = [] {
+    return std::vector<uint32_t>(PresentedPixels(), PresentedPixels() + kPixels);
+  };
+
+  DrawImage(0, 0, background, 0);
+  DrawImage(100, 100, star, 1);
+  const std::vector<uint32_t> both(FramebufferPixels(), FramebufferPixels() + kPixels);
+  ClearScreen();
+  DrawImage(0, 0, background, 0);
+  const std::vector<uint32_t> backgroundOnly(FramebufferPixels(), FramebufferPixels() + kPixels);
+
+  FlipScreen();
+  EXPECT_EQ(presented(), backgroundOnly);
+  DrawImage(100, 100, star, 1);  // over the presented picture, not cleared
+  FlipScreen();
+  EXPECT_EQ(presented(), both);
+  FlipScreen();  // nothing drawn in between
+  EXPECT_EQ(presented(), both);
+  EXPECT_TRUE(std::equal(both.begin(), both.end(), FramebufferPixels()));
+  ClearScreen();
+  FlipScreen();
+  EXPECT_EQ(presented(), std::vector<uint32_t>(kPixels, 0xFF000000u));
+  PlatformEnd();
+  DisableScriptedMode();
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, BackBufferTest, ::testing::ValuesIn(Sequences()),

@@ -8,9 +8,10 @@ constexpr int kBackBufferHeight = 480;
 
 // The back buffer, 0xAARRGGBB, with any pending fill done first. Always valid.
 uint32_t* BackBufferPixels();
-// The last presented frame, 0xAARRGGBB.
+// The last presented frame, 0xAARRGGBB. Valid until the next CopyBackBufferToPresented.
 uint32_t* PresentedBuffer();
-// Copies the back buffer to the presented buffer.
+// Makes the back buffer's picture the presented one; the back buffer goes on holding the same
+// picture (copied back only if it is read before a fill covers it).
 void CopyBackBufferToPresented();
 // Fills the back buffer with opaque black.
 void ClearBackBuffer();

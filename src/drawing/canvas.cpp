@@ -199,28 +199,36 @@ struct TexelWindow {
   long long stride = 0;
   long long x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // texels x0 <= x < x1, y0 <= y < y1 exist
 
-  // All four texels lie in the window.
-  uint32_t SampleInside(long long u, long long v) const {
+#ifdef KESSARIA_CANVAS_SSE2
+  // The bilinear sample at u, v, all four texels in the window, as four 32-bit channels.
+  __m128i ChannelsInside(long long u, long long v) const {
     const uint32_t* p = origin + (v >> 16) * stride + (u >> 16);
     const uint32_t fx = uint32_t(u >> 8) & 0xFF, fy = uint32_t(v >> 8) & 0xFF;
-#ifdef KESSARIA_CANVAS_SSE2
     // Top and bottom texels side by side, then one multiply-add per column and one across.
     const __m128i zero = _mm_setzero_si128();
     const __m128i pairs =
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
-    // Four zero texels (transparent, premultiplied) blend to zero.
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(pairs, zero)) == 0xFFFF) return 0;
     const __m128i wy = _mm_set1_epi32(int(fy << 16 | (256 - fy)));
     const __m128i left = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), wy), 8);
     const __m128i right = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), wy), 8);
     const __m128i wx = _mm_set1_epi32(int(fx << 16 | (256 - fx)));
-    __m128i out =
-        _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(left, _mm_slli_epi32(right, 16)), wx), 8);
+    return _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(left, _mm_slli_epi32(right, 16)), wx), 8);
+  }
+#endif
+  // All four texels lie in the window.
+  uint32_t SampleInside(long long u, long long v) const {
+#ifdef KESSARIA_CANVAS_SSE2
+    const uint32_t* p = origin + (v >> 16) * stride + (u >> 16);
+    // Four zero texels (transparent, premultiplied) blend to zero.
+    if ((p[0] | p[1] | p[stride] | p[stride + 1]) == 0) return 0;
+    __m128i out = ChannelsInside(u, v);
     out = _mm_packs_epi32(out, out);
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
 #else
-    return Bilinear(p[0], p[1], p[stride], p[stride + 1], fx, fy);
+    const uint32_t* p = origin + (v >> 16) * stride + (u >> 16);
+    return Bilinear(p[0], p[1], p[stride], p[stride + 1], uint32_t(u >> 8) & 0xFF,
+                    uint32_t(v >> 8) & 0xFF);
 #endif
   }
   // Texels outside the window count as transparent.
@@ -253,16 +261,34 @@ inline void BlendSample(uint32_t& d, uint32_t sample) {
 }
 
 #ifdef KESSARIA_CANVAS_SSE2
-// Four premultiplied pixels over four destination pixels; same results as BlendPixelFast.
+// Four premultiplied samples over four destination pixels; same results as BlendSample.
 inline __m128i BlendFast4(__m128i s, __m128i d) {
-  __m128i g = _mm_sub_epi32(_mm_set1_epi32(256), _mm_srli_epi32(s, 24));
+  const __m128i alpha = _mm_srli_epi32(s, 24);
+  __m128i g = _mm_sub_epi32(_mm_set1_epi32(256), alpha);
   g = _mm_or_si128(g, _mm_slli_epi32(g, 16));
   const __m128i zero = _mm_setzero_si128();
   __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(g, g));
   __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(g, g));
   lo = _mm_srli_epi16(lo, 8);
   hi = _mm_srli_epi16(hi, 8);
-  return _mm_add_epi32(s, _mm_packus_epi16(lo, hi));
+  const __m128i blended = _mm_add_epi32(s, _mm_packus_epi16(lo, hi));
+  // A sample with alpha 0 leaves its pixel alone (alpha 255 gives s by the formula).
+  const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
+  return _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, blended));
+}
+
+// BlendSample of four samples given as 32-bit channels, over dst[0..3].
+inline void BlendChannels4(uint32_t* dst, __m128i c0, __m128i c1, __m128i c2, __m128i c3) {
+  const __m128i s = _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
+  const __m128i alpha = _mm_set1_epi32(int(kAlphaMask));
+  const __m128i a = _mm_and_si128(s, alpha);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) return;
+  __m128i* out = reinterpret_cast<__m128i*>(dst);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
+    _mm_storeu_si128(out, s);
+  } else {
+    _mm_storeu_si128(out, BlendFast4(s, _mm_loadu_si128(out)));
+  }
 }
 #endif
 
@@ -484,7 +510,16 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
         BlendSample(row[k], win.SampleBordered(u0 + k * duDx, v0 + k * dvDx));
       }
       long long uk = u0 + inner.begin * duDx, vk = v0 + inner.begin * dvDx;
-      for (long long k = inner.begin; k < inner.end; ++k, uk += duDx, vk += dvDx) {
+      long long k = inner.begin;
+#ifdef KESSARIA_CANVAS_SSE2
+      for (; k + 4 <= inner.end; k += 4, uk += 4 * duDx, vk += 4 * dvDx) {
+        BlendChannels4(row + k, win.ChannelsInside(uk, vk),
+                       win.ChannelsInside(uk + duDx, vk + dvDx),
+                       win.ChannelsInside(uk + 2 * duDx, vk + 2 * dvDx),
+                       win.ChannelsInside(uk + 3 * duDx, vk + 3 * dvDx));
+      }
+#endif
+      for (; k < inner.end; ++k, uk += duDx, vk += dvDx) {
         BlendSample(row[k], win.SampleInside(uk, vk));
       }
       for (long long k = inner.end; k < touched.end; ++k) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ class GameFiles : public ::testing::Test {
     int n = 0;
     for (int y = y0; y < y0 + h && y < image.height; ++y)
       for (int x = x0; x < x0 + w && x < image.width; ++x)
-        n += Alpha(image.pixels[size_t(y) * image.width + x]) != 0;
+        n += Alpha(image.Pixels()[size_t(y) * image.width + x]) != 0;
     return n;
   }
 };
@@ -199,7 +200,7 @@ TEST_F(GameFiles, JumperColoursAreTheirNames) {
     SCOPED_TRACE(j.path);
     const StoredImage& image = Load(j.path);
     double sum[3] = {0, 0, 0};
-    for (uint32_t p : image.pixels) {
+    for (uint32_t p : std::span(image.Pixels(), size_t(image.width) * image.height)) {
       if (Alpha(p) < 255) continue;
       sum[0] += (p >> 16) & 0xFF;
       sum[1] += (p >> 8) & 0xFF;

@@ -28,6 +28,17 @@ void ZeroedPixels::Free::operator()(uint32_t* p) const {
   std::free(p);
 }
 
+namespace {
+
+ZeroedPixels AllocateZeroed(size_t count) {
+  ZeroedPixels block;
+  block.data.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
+  if (!block.data) throw std::bad_alloc();
+  return block;
+}
+
+}  // namespace
+
 StoredImage PrepareImage(const std::string& path, int width, int height,
                          std::vector<uint32_t> pixels) {
   StoredImage image;
@@ -36,19 +47,22 @@ StoredImage PrepareImage(const std::string& path, int width, int height,
   image.height = height;
   image.opaque =
       std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) == 255; });
-  if (!image.opaque) {
-    // Fully transparent pixels premultiply to 0, which calloc already holds: only the others
-    // are written, so pages of a mostly transparent picture are never touched.
-    image.premultiplied.data.reset(
-        static_cast<uint32_t*>(std::calloc(pixels.size(), sizeof(uint32_t))));
-    if (!image.premultiplied.data) throw std::bad_alloc();
-    uint32_t* out = image.premultiplied.data.get();
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      if ((pixels[i] >> 24) != 0) out[i] = PremultiplyPixel(pixels[i]);
-    }
-    CanvasFindRuns(pixels.data(), width, height, image.runs, image.rowRuns);
+  if (image.opaque) {
+    image.opaquePixels = std::move(pixels);
+    return image;
   }
-  image.pixels = std::move(pixels);
+  // Zero pixels (and fully transparent ones, once premultiplied) are what calloc already
+  // holds: only the others are written, so blank pages of a picture are never touched.
+  image.straight = AllocateZeroed(pixels.size());
+  image.premultiplied = AllocateZeroed(pixels.size());
+  uint32_t* straight = image.straight.data.get();
+  uint32_t* premultiplied = image.premultiplied.data.get();
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t p = pixels[i];
+    if (p != 0) straight[i] = p;
+    if ((p >> 24) != 0) premultiplied[i] = PremultiplyPixel(p);
+  }
+  CanvasFindRuns(pixels.data(), width, height, image.runs, image.rowRuns);
   return image;
 }
 
@@ -79,9 +93,8 @@ const StoredImage* GetStoredImage(int handle) {
 
 CanvasImage ViewOf(const StoredImage& image) {
   // An opaque picture is its own premultiplied copy.
-  const uint32_t* premultiplied =
-      image.opaque ? image.pixels.data() : image.premultiplied.data.get();
-  return CanvasImage{image.pixels.data(),
+  const uint32_t* premultiplied = image.opaque ? image.Pixels() : image.premultiplied.data.get();
+  return CanvasImage{image.Pixels(),
                      premultiplied,
                      image.width,
                      image.height,

@@ -19,11 +19,17 @@ struct StoredImage {
   std::string path;  // the path it was loaded from
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;  // straight alpha, 0xAARRGGBB
-  ZeroedPixels premultiplied;    // the same, premultiplied by alpha; empty when opaque
-  std::vector<CanvasRun> runs;   // the rows' runs, for blending (see CanvasImage)
+  // Straight alpha, 0xAARRGGBB: an opaque picture as decoded, any other in a zeroed block
+  // where only non-zero pixels were written, so its blank pages take no memory.
+  std::vector<uint32_t> opaquePixels;
+  ZeroedPixels straight;
+  ZeroedPixels premultiplied;   // the same, premultiplied by alpha; empty when opaque
+  std::vector<CanvasRun> runs;  // the rows' runs, for blending (see CanvasImage)
   std::vector<uint32_t> rowRuns;
   bool opaque = false;  // every alpha is 255
+
+  // The straight pixels, width * height of them, row by row.
+  const uint32_t* Pixels() const { return opaque ? opaquePixels.data() : straight.data.get(); }
 };
 
 // Builds the stored form of decoded pixels (width * height): opacity, premultiplied copy and

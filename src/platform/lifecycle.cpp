@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/key_bindings.h"
 #include "platform/keyboard.h"
+#include "platform/memory_release.h"
 #include "platform/pads.h"
 #include "platform/platform_state.h"
 #include "platform/random.h"
@@ -125,6 +126,7 @@ int PlatformInit() {
   // Ours before SDL starts: SDL then leaves SIGTERM alone, and a stop during loading is seen
   // at the next pump without waiting for SDL's event queue.
   CatchStopRequests();
+  ReleaseLargeBlocksToSystem();
   g_minimized = false;
   g_unfocused = false;
   RestartClock();

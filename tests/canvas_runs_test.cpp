@@ -160,11 +160,16 @@ TEST(CanvasRuns, StoredImagesDrawLikeTheirPixels) {
   Picture opaque = MakePicture(40, 40, 5, 30);
   for (uint32_t& px : opaque.pixels) px |= 0xFF000000u;
   opaque.premultiplied = opaque.pixels;
-  for (const Picture* p : {&mixed, &opaque}) {
+  // Blank (zero) pixels as most pictures have them, which the table leaves unwritten.
+  Picture blank = mixed;
+  for (size_t i = 0; i < blank.pixels.size(); ++i)
+    if (Alpha(blank.pixels[i]) == 0 && i % 90 < 60) blank.pixels[i] = blank.premultiplied[i] = 0;
+  for (const Picture* p : {&mixed, &opaque, &blank}) {
     const int handle = AddImage("runs-test", p->width, p->height, p->pixels);
     const StoredImage* stored = GetStoredImage(handle);
     ASSERT_NE(stored, nullptr);
     const CanvasImage view = ViewOf(*stored);
+    ASSERT_TRUE(std::equal(p->pixels.begin(), p->pixels.end(), view.pixels));
     ASSERT_TRUE(std::equal(p->premultiplied.begin(), p->premultiplied.end(), view.premultiplied));
     const CanvasImage plain{p->pixels.data(), p->premultiplied.data(), p->width, p->height,
                             p == &opaque};
@@ -176,7 +181,10 @@ TEST(CanvasRuns, StoredImagesDrawLikeTheirPixels) {
       CanvasBlit(cb, 7, 9, view, {2, 3, 80, 30}, blend, true);
       CanvasBlitRotated(ca, 60, 30, plain, {0, 0, 40, 40}, 1.0, std::numbers::pi / 7, blend, false);
       CanvasBlitRotated(cb, 60, 30, view, {0, 0, 40, 40}, 1.0, std::numbers::pi / 7, blend, false);
-      EXPECT_EQ(a, b) << (p == &opaque ? "opaque" : "mixed") << " blend " << blend;
+      EXPECT_EQ(a, b) << (p == &opaque  ? "opaque"
+                          : p == &blank ? "blank"
+                                        : "mixed")
+                      << " blend " << blend;
     }
   }
   ReleaseAllImages();

@@ -9,6 +9,11 @@
 
 #include "drawing/canvas_runs.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KESSARIA_STORE_SSE2 1
+#endif
+
 namespace {
 
 struct ImageTable {
@@ -30,6 +35,68 @@ void ZeroedPixels::Free::operator()(uint32_t* p) const {
 
 namespace {
 
+// Every alpha is 255.
+bool AllOpaque(const std::vector<uint32_t>& pixels) {
+  size_t i = 0;
+  uint32_t all = 0xFF000000u;
+#ifdef KESSARIA_STORE_SSE2
+  __m128i acc = _mm_set1_epi32(-1);
+  for (; i + 4 <= pixels.size(); i += 4) {
+    acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pixels[i])));
+  }
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+  all &= lanes[0] & lanes[1] & lanes[2] & lanes[3];
+#endif
+  for (; i < pixels.size(); ++i) all &= pixels[i];
+  return (all >> 24) == 255;
+}
+
+#ifdef KESSARIA_STORE_SSE2
+// PremultiplyPixel of four pixels: every channel times alpha, rounded as Div255 does; the
+// alpha channel kept as it is.
+inline __m128i Premultiply4(__m128i v) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i rounding = _mm_set1_epi16(128);
+  // Each pixel's alpha in all four of its 16-bit lanes.
+  __m128i alpha = _mm_srli_epi32(v, 24);
+  alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+  auto half = [&](__m128i channels, __m128i alphas) {
+    __m128i x = _mm_add_epi16(_mm_mullo_epi16(channels, alphas), rounding);
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  };
+  const __m128i lo = half(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi32(alpha, alpha));
+  const __m128i hi = half(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi32(alpha, alpha));
+  const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+  return _mm_or_si128(_mm_andnot_si128(alphaMask, _mm_packus_epi16(lo, hi)),
+                      _mm_and_si128(alphaMask, v));
+}
+#endif
+
+// Writes the non-zero pixels to straight and every non-transparent one, premultiplied, to
+// premultiplied (both zeroed beforehand). Blocks of zero pixels are not written at all.
+void WriteStored(const uint32_t* pixels, size_t n, uint32_t* straight, uint32_t* premultiplied) {
+  size_t i = 0;
+#ifdef KESSARIA_STORE_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) == 0xFFFF) continue;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(straight + i), v);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(premultiplied + i), v);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(premultiplied + i), Premultiply4(v));
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (pixels[i] != 0) straight[i] = pixels[i];
+    if ((pixels[i] >> 24) != 0) premultiplied[i] = PremultiplyPixel(pixels[i]);
+  }
+}
+
 ZeroedPixels AllocateZeroed(size_t count) {
   ZeroedPixels block;
   block.data.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
@@ -45,8 +112,7 @@ StoredImage PrepareImage(const std::string& path, int width, int height,
   image.path = path;
   image.width = width;
   image.height = height;
-  image.opaque =
-      std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) == 255; });
+  image.opaque = AllOpaque(pixels);
   if (image.opaque) {
     image.opaquePixels = std::move(pixels);
     return image;
@@ -55,13 +121,8 @@ StoredImage PrepareImage(const std::string& path, int width, int height,
   // holds: only the others are written, so blank pages of a picture are never touched.
   image.straight = AllocateZeroed(pixels.size());
   image.premultiplied = AllocateZeroed(pixels.size());
-  uint32_t* straight = image.straight.data.get();
-  uint32_t* premultiplied = image.premultiplied.data.get();
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const uint32_t p = pixels[i];
-    if (p != 0) straight[i] = p;
-    if ((p >> 24) != 0) premultiplied[i] = PremultiplyPixel(p);
-  }
+  WriteStored(pixels.data(), pixels.size(), image.straight.data.get(),
+              image.premultiplied.data.get());
   CanvasFindRuns(pixels.data(), width, height, image.runs, image.rowRuns);
   return image;
 }

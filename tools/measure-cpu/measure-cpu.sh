@@ -101,6 +101,7 @@ for scene in title stage; do
   [ "$scene" = stage ] && line=$stage_line
   awk -v s="$scene" -v gc="$(field "$line" cpu)" -v bc="$(field "$bare_line" cpu)" \
     -v gm="$(field "$line" peak_rss_kb)" -v bm="$(field "$bare_line" peak_rss_kb)" \
-    'BEGIN { printf "%s: CPU ratio %.2fx (%.1f%% / %.1f%%), peak memory %+.1f MB (%.1f MB / %.1f MB)\n",
-             s, gc / bc, gc, bc, (gm - bm) / 1024, gm / 1024, bm / 1024 }'
+    -v fps="$(field "$line" fps)" -v p99="$(field "$line" p99_us)" \
+    'BEGIN { printf "%s: CPU ratio %.2fx (%.1f%% / %.1f%%), peak memory %+.1f MB (%.1f MB / %.1f MB), %.2f fps, jitter p99 %.2f ms\n",
+             s, gc / bc, gc, bc, (gm - bm) / 1024, gm / 1024, bm / 1024, fps, p99 / 1000 }'
 done

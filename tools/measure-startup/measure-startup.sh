@@ -24,17 +24,30 @@ bare=$(cd "$build" && pwd)/tools/measure-cpu/bare-present
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 ln -s "$(pwd)/res" "$tmp/res"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)"
 i=0
 while [ "$i" -lt "$runs" ]; do
   printf 'game:         '
-  (cd "$tmp" && KESSARIA_T0_NS=$(date +%s%N) LD_PRELOAD="$shim" "$game") 2>&1
+  (cd "$tmp" && KESSARIA_T0_NS=$(date +%s%N) LD_PRELOAD="$shim" "$game") 2>&1 | tee -a "$tmp/game.txt"
   printf 'bare-present: '
-  KESSARIA_T0_NS=$(date +%s%N) LD_PRELOAD="$shim" "$bare" 2>&1
+  KESSARIA_T0_NS=$(date +%s%N) LD_PRELOAD="$shim" "$bare" 2>&1 | tee -a "$tmp/bare.txt"
   i=$((i + 1))
 done
+# The medians of the runs and their ratio.
+median() {
+  sed -n 's/^first frame presented after \([0-9.]*\) ms$/\1/p' "$1" | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+game_ms=$(median "$tmp/game.txt")
+bare_ms=$(median "$tmp/bare.txt")
+if [ -n "$game_ms" ] && [ -n "$bare_ms" ]; then
+  awk -v g="$game_ms" -v b="$bare_ms" -v n="$runs" \
+    'BEGIN { printf "first frame: game %.1f ms, bare-present %.1f ms (medians of %d), ratio %.2fx\n", g, b, n, g / b }'
+fi
 i=0
 while [ "$i" -lt "$runs" ]; do
   "$assets" normal
   "$assets" extra
   i=$((i + 1))
 done
+echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"

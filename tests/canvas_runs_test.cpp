@@ -160,14 +160,16 @@ TEST(CanvasRuns, StoredImagesDrawLikeTheirPixels) {
   Picture opaque = MakePicture(40, 40, 5, 30);
   for (uint32_t& px : opaque.pixels) px |= 0xFF000000u;
   opaque.premultiplied = opaque.pixels;
-  // Blank (zero) pixels as most pictures have them, which the table leaves unwritten.
+  // Blank (zero) pixels as most pictures have them, whole pages of them at the top, which the
+  // table leaves out.
   Picture blank = mixed;
   for (size_t i = 0; i < blank.pixels.size(); ++i)
-    if (Alpha(blank.pixels[i]) == 0 && i % 90 < 60) blank.pixels[i] = blank.premultiplied[i] = 0;
+    if (i < 90 * 26 || Alpha(blank.pixels[i]) == 0) blank.pixels[i] = blank.premultiplied[i] = 0;
   for (const Picture* p : {&mixed, &opaque, &blank}) {
     const int handle = AddImage("runs-test", p->width, p->height, p->pixels);
     const StoredImage* stored = GetStoredImage(handle);
     ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->sparse.data != nullptr, p == &blank);  // only there are pages to spare
     const CanvasImage view = ViewOf(*stored);
     ASSERT_TRUE(std::equal(p->pixels.begin(), p->pixels.end(), view.pixels));
     ASSERT_TRUE(std::equal(p->premultiplied.begin(), p->premultiplied.end(), view.premultiplied));

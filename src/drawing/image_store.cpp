@@ -73,8 +73,8 @@ inline __m128i Premultiply4(__m128i v) {
 }
 #endif
 
-// Writes the non-zero pixels to straight and every non-transparent one, premultiplied, to
-// premultiplied (both zeroed beforehand). Blocks of zero pixels are not written at all.
+// Writes the non-zero pixels to straight (unless it is null) and every non-transparent one,
+// premultiplied, to premultiplied (both zeroed beforehand). Zero pixels are not written.
 void WriteStored(const uint32_t* pixels, size_t n, uint32_t* straight, uint32_t* premultiplied) {
   size_t i = 0;
 #ifdef KESSARIA_STORE_SSE2
@@ -83,7 +83,7 @@ void WriteStored(const uint32_t* pixels, size_t n, uint32_t* straight, uint32_t*
   for (; i + 4 <= n; i += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) == 0xFFFF) continue;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(straight + i), v);
+    if (straight != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(straight + i), v);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(premultiplied + i), v);
     } else {
@@ -92,9 +92,21 @@ void WriteStored(const uint32_t* pixels, size_t n, uint32_t* straight, uint32_t*
   }
 #endif
   for (; i < n; ++i) {
-    if (pixels[i] != 0) straight[i] = pixels[i];
+    if (straight != nullptr && pixels[i] != 0) straight[i] = pixels[i];
     if ((pixels[i] >> 24) != 0) premultiplied[i] = PremultiplyPixel(pixels[i]);
   }
+}
+
+// At least a quarter of the picture's 4 KiB blocks hold nothing but zero pixels: enough to
+// be worth a copy that leaves them out.
+bool MostlyBlank(const std::vector<uint32_t>& pixels) {
+  constexpr size_t kBlock = 1024;
+  size_t blank = 0, blocks = 0;
+  for (size_t from = 0; from + kBlock <= pixels.size(); from += kBlock, ++blocks) {
+    blank += std::all_of(pixels.begin() + from, pixels.begin() + from + kBlock,
+                         [](uint32_t p) { return p == 0; });
+  }
+  return blocks > 0 && blank * 4 >= blocks;
 }
 
 ZeroedPixels AllocateZeroed(size_t count) {
@@ -114,16 +126,18 @@ StoredImage PrepareImage(const std::string& path, int width, int height,
   image.height = height;
   image.opaque = AllOpaque(pixels);
   if (image.opaque) {
-    image.opaquePixels = std::move(pixels);
+    image.decoded = std::move(pixels);
     return image;
   }
   // Zero pixels (and fully transparent ones, once premultiplied) are what calloc already
-  // holds: only the others are written, so blank pages of a picture are never touched.
-  image.straight = AllocateZeroed(pixels.size());
+  // holds: only the others are written, so blank pages of a picture are never touched. The
+  // straight pixels are copied so only when many pages are blank.
+  if (MostlyBlank(pixels)) image.sparse = AllocateZeroed(pixels.size());
   image.premultiplied = AllocateZeroed(pixels.size());
-  WriteStored(pixels.data(), pixels.size(), image.straight.data.get(),
+  WriteStored(pixels.data(), pixels.size(), image.sparse.data.get(),
               image.premultiplied.data.get());
   CanvasFindRuns(pixels.data(), width, height, image.runs, image.rowRuns);
+  if (!image.sparse.data) image.decoded = std::move(pixels);
   return image;
 }
 

@@ -19,17 +19,17 @@ struct StoredImage {
   std::string path;  // the path it was loaded from
   int width = 0;
   int height = 0;
-  // Straight alpha, 0xAARRGGBB: an opaque picture as decoded, any other in a zeroed block
-  // where only non-zero pixels were written, so its blank pages take no memory.
-  std::vector<uint32_t> opaquePixels;
-  ZeroedPixels straight;
+  // Straight alpha, 0xAARRGGBB, as decoded, or, for a picture with many blank pages, in a
+  // zeroed block where only the non-zero pixels were written, so those pages take no memory.
+  std::vector<uint32_t> decoded;
+  ZeroedPixels sparse;
   ZeroedPixels premultiplied;   // the same, premultiplied by alpha; empty when opaque
   std::vector<CanvasRun> runs;  // the rows' runs, for blending (see CanvasImage)
   std::vector<uint32_t> rowRuns;
   bool opaque = false;  // every alpha is 255
 
   // The straight pixels, width * height of them, row by row.
-  const uint32_t* Pixels() const { return opaque ? opaquePixels.data() : straight.data.get(); }
+  const uint32_t* Pixels() const { return sparse.data ? sparse.data.get() : decoded.data(); }
 };
 
 // Builds the stored form of decoded pixels (width * height): opacity, premultiplied copy and

@@ -49,12 +49,8 @@ std::vector<uint8_t> RecordBotGame(uint8_t mode) {
   uint8_t last = 0;
   int32_t held = 0;
   while (!stage->quit) {
-    const int32_t saved = g_buttons;
-    g_buttons = frames < kTenMinutes ? BotButtons(stage->state, held) : 0;
-    held = g_buttons;
-    uint8_t input = ReplayInputNow();
-    if (frames == kTenMinutes) input |= kReplayKeyF12;
-    g_buttons = saved;
+    held = frames < kTenMinutes ? BotButtons(stage->state, held) : 0;
+    const uint8_t input = ReplayInputOf(held, false, frames == kTenMinutes, false);
     if (length > 0 && input != last) {
       AppendReplayRun(runs, last, length);
       ++runCount;

@@ -107,8 +107,8 @@ TEST_F(ComfortKeys, VolumeKeysChangeEveryLoadedSoundAndTheMusicAtOnce) {
 
 TEST_F(ComfortKeys, WhileAReplayIsWatchedOnlyF11Acts) {
   KeepOnlyFullscreenKey(true);
-  for (SDL_Scancode code : {SDL_SCANCODE_F5, SDL_SCANCODE_F8, SDL_SCANCODE_F10,
-                            SDL_SCANCODE_PRINTSCREEN}) {
+  for (SDL_Scancode code :
+       {SDL_SCANCODE_F5, SDL_SCANCODE_F8, SDL_SCANCODE_F10, SDL_SCANCODE_PRINTSCREEN}) {
     Tap(code);
   }
   Frame();

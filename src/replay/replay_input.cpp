@@ -18,15 +18,20 @@ constexpr BitOfButton kButtons[] = {
 
 }  // namespace
 
-uint8_t ReplayInputNow() {
+uint8_t ReplayInputOf(int32_t buttons, bool p, bool f12, bool esc) {
   uint8_t input = 0;
   for (const BitOfButton& b : kButtons) {
-    if (g_buttons & b.button) input |= b.replay;
+    if (buttons & b.button) input |= b.replay;
   }
-  if (g_keys[KEY_P]) input |= kReplayKeyP;
-  if (g_keys[KEY_F12]) input |= kReplayKeyF12;
-  if (g_keys[KEY_ESCAPE]) input |= kReplayKeyEsc;
+  if (p) input |= kReplayKeyP;
+  if (f12) input |= kReplayKeyF12;
+  if (esc) input |= kReplayKeyEsc;
   return input;
+}
+
+uint8_t ReplayInputNow() {
+  return ReplayInputOf(g_buttons, g_keys[KEY_P] != 0, g_keys[KEY_F12] != 0,
+                       g_keys[KEY_ESCAPE] != 0);
 }
 
 void SetReplayInputNow(uint8_t input) {

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+// The byte of button bits and the three keys' states.
+uint8_t ReplayInputOf(int32_t buttons, bool p, bool f12, bool esc);
 // The byte of the latest input sample (g_buttons and the keys P, F12 and Esc).
 uint8_t ReplayInputNow();
 // Makes the byte the latest input sample: the five buttons the stage reads and the three keys

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Replays with the real game under Xvfb: a short game left with F12, then Esc, leaves one file in
 # replays/; stage-sim --replay accepts it (0) and refuses a copy with a byte flipped or cut in
-# half (1, one line); kessaria --replay plays it to its end by itself and ends with 0, leaving
-# hisc.sav as it was.
+# half (1, one line), and so does kessaria --replay before opening a window; kessaria --replay
+# plays the good one to its end by itself and ends with 0, leaving hisc.sav as it was.
 # Usage: xvfb_replay_test.sh <kessaria binary> <stage-sim binary> <source folder>
 set -eu
 if [ "${KESSARIA_IN_XVFB:-}" != 1 ]; then
@@ -85,6 +85,13 @@ for bad in flipped.krp half.krp; do
   "$sim" --replay "$bad" >/dev/null 2>sim.err || status=$?
   [ "$status" -eq 1 ] || fail "stage-sim --replay $bad ended with $status"
   [ "$(wc -l <sim.err)" -eq 1 ] || fail "stage-sim --replay $bad: not one line: $(cat sim.err)"
+done
+
+for bad in flipped.krp half.krp missing.krp; do
+  status=0
+  SDL_AUDIODRIVER=dummy "$game" --replay "$bad" >/dev/null 2>game.err || status=$?
+  [ "$status" -eq 1 ] || fail "kessaria --replay $bad ended with $status"
+  [ "$(wc -l <game.err)" -eq 1 ] || fail "kessaria --replay $bad: not one line: $(cat game.err)"
 done
 
 SDL_AUDIODRIVER=dummy "$game" --replay "$file" >game.log 2>&1 &

@@ -5,62 +5,26 @@
 # plays the good one to its end by itself and ends with 0, leaving hisc.sav as it was.
 # Usage: xvfb_replay_test.sh <kessaria binary> <stage-sim binary> <source folder>
 set -eu
-if [ "${KESSARIA_IN_XVFB:-}" != 1 ]; then
-  KESSARIA_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+. "$(dirname "$0")/support/xvfb_session.sh"
+in_xvfb 1024x768 "$0" "$@"
 game=$1
 sim=$2
-source=$3
-work=$(mktemp -d)
-pid=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/game.log" ] && cat "$work/game.log" >&2
-  exit 1
-}
-# Waits up to 30 s for a shell condition.
-wait_for() {
-  i=0
-  until eval "$1"; do
-    i=$((i + 1))
-    [ "$i" -lt 300 ] || return 1
-    sleep 0.1
-  done
-}
-press() {
-  xdotool windowfocus --sync "$window" key "$1"
-  sleep "${2:-0.3}"
-}
-# Waits for the game to end; fails unless it ended with status 0.
-expect_end() {
-  wait_for '! kill -0 "$pid" 2>/dev/null' || fail "$1 did not end the game"
-  status=0
-  wait "$pid" || status=$?
-  pid=
-  [ "$status" -eq 0 ] || fail "$1: the game ended with status $status"
-}
 
-cd "$work"
-ln -s "$source/res" res
+enter_work_folder "$3"
 # A best of 7 in the normal mode: no first play, so Z on the title starts a game at once.
 printf 'tovrek\000\007\000\000\000\000\000\000\000' >hisc.sav
 cp hisc.sav hisc.before
 
-SDL_AUDIODRIVER=dummy "$game" >game.log 2>&1 &
-pid=$!
-wait_for 'xdotool search --name "^Kessaria$" >/dev/null' || fail "the title did not start"
-window=$(xdotool search --name "^Kessaria$" | head -n 1)
+start_game
+sleep 0.5
+press z
+sleep 2
+press Right
+press Right
+press Left
 sleep 1.5
-press z 2
-press Right
-press Right
-press Left 1.5
-press F12 2
+press F12
+sleep 2
 press Escape
 expect_end "Esc"
 
@@ -86,7 +50,6 @@ for bad in flipped.krp half.krp; do
   [ "$status" -eq 1 ] || fail "stage-sim --replay $bad ended with $status"
   [ "$(wc -l <sim.err)" -eq 1 ] || fail "stage-sim --replay $bad: not one line: $(cat sim.err)"
 done
-
 for bad in flipped.krp half.krp missing.krp; do
   status=0
   SDL_AUDIODRIVER=dummy "$game" --replay "$bad" >/dev/null 2>game.err || status=$?
@@ -94,8 +57,8 @@ for bad in flipped.krp half.krp missing.krp; do
   [ "$(wc -l <game.err)" -eq 1 ] || fail "kessaria --replay $bad: not one line: $(cat game.err)"
 done
 
-SDL_AUDIODRIVER=dummy "$game" --replay "$file" >game.log 2>&1 &
-pid=$!
+launch_game --replay "$file"
+# The game was about five seconds long: its replay ends by itself well within the wait.
 expect_end "the end of the replay"
 cmp -s hisc.sav hisc.before || fail "hisc.sav changed"
 [ "$(find replays -name '*.krp' | wc -l)" -eq 1 ] || fail "watching recorded a replay"

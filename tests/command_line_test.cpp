@@ -13,6 +13,7 @@ struct Case {
   bool ok;
   bool help, version;
   int fullscreen, scale;
+  const char* replay = "";
 };
 
 TEST(CommandLine, ReadsOptionsAndRefusesTheRest) {
@@ -34,6 +35,9 @@ TEST(CommandLine, ReadsOptionsAndRefusesTheRest) {
       {{"-h"}, false},
       {{"game.ini"}, false},
       {{"--window", ""}, false},
+      {{"--replay", "a.krp", "--scale", "2"}, true, false, false, -1, 2, "a.krp"},
+      {{"--replay"}, false},
+      {{"--replay", ""}, false},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"kessaria"};
@@ -50,12 +54,14 @@ TEST(CommandLine, ReadsOptionsAndRefusesTheRest) {
     EXPECT_EQ(options.version, c.version) << shown;
     EXPECT_EQ(options.fullscreen, c.fullscreen) << shown;
     EXPECT_EQ(options.scale, c.scale) << shown;
+    EXPECT_EQ(options.replay, c.replay) << shown;
   }
 }
 
 TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = CommandLineUsage();
-  for (const char* option : {"--help", "--version", "--fullscreen", "--window", "--scale N"}) {
+  for (const char* option :
+       {"--help", "--version", "--fullscreen", "--window", "--scale N", "--replay FILE"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(VersionText().rfind("kessaria ", 0), 0u);

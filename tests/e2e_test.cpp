@@ -1,9 +1,12 @@
 // The whole program through the scripted platform: title, how-to page, a game played by the
 // bot past 1000 points and lost, back to the title with the new best and the mode switch
-// offered, Esc; hisc.sav then holds the best.
+// offered, Esc; hisc.sav then holds the best, and replays/ the game, which plays again headless
+// to the same score in the same number of frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "input/input_state.h"
 #include "platform/input_devices.h"
 #include "platform/scripted.h"
+#include "replay/replay_load.h"
+#include "replay/replay_player.h"
 #include "scene_fixture.h"
 #include "stage/bot_script.h"
 #include "stage/stage_scene.h"
@@ -117,6 +122,35 @@ TEST(EndToEndTest, FirstPlayThroughAGameBackToTheTitleAndTheBestIsSaved) {
   EXPECT_EQ(le32(7), p.finalScore);
   EXPECT_EQ(le32(11), 0);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "config.ini"));
+
+  // The game's replay, kept twice: under its time and score, and as the mode's best.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "replays")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[1], "best-normal.krp");
+  const std::string suffix = "-normal-" + std::to_string(p.finalScore) + ".krp";
+  EXPECT_EQ(names[0].size(), 15 + suffix.size()) << names[0];
+  EXPECT_TRUE(names[0].ends_with(suffix)) << names[0];
+  EXPECT_EQ(scene_test::ReadFile(dir.path() / "replays" / names[0]),
+            scene_test::ReadFile(dir.path() / "replays" / names[1]));
+
+  std::vector<uint8_t> file;
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(LoadReplayFile((dir.path() / "replays" / names[1]).c_str(), file, replay, error))
+      << error;
+  EXPECT_EQ(replay.score, p.finalScore);
+  EXPECT_EQ(replay.frames, static_cast<uint32_t>(p.stageFrames));
+  auto stage = std::make_unique<StageFire>();
+  std::fill(std::begin(stage->state.images), std::end(stage->state.images), -1);
+  std::fill(std::begin(stage->state.sounds), std::end(stage->state.sounds), -1);
+  const ReplayOutcome outcome = RunReplayHeadless(replay, *stage, false, nullptr);
+  EXPECT_EQ(outcome.score, p.finalScore);
+  EXPECT_EQ(outcome.frames, replay.frames);
+  EXPECT_EQ(stage->quit, 1) << "the replay ends where the game did: its closing fade is over";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/bin/sh
-# stage-sim --input and rsf on odd input files: each ends at once with status 1 and one line
-# on standard error, and leaves the file as it was.
+# stage-sim --input, stage-sim --replay and rsf on odd input files: each ends at once with
+# status 1 and one line on standard error, and leaves the file as it was.
 # Usage: odd_tool_inputs_test.sh <stage-sim> <rsf>
 set -u
 SIM=$1
@@ -32,6 +32,10 @@ check() {
 
 for f in fifo zero folder loop script-over-cap; do
   check "$T/$f" "$SIM" --mode normal --seed 1 --frames 10 --input "$T/$f"
+done
+: >"$T/replay-over-cap" && truncate -s $((64 * 1024 * 1024 + 1)) "$T/replay-over-cap"
+for f in fifo zero folder loop replay-over-cap; do
+  check "$T/$f" "$SIM" --replay "$T/$f"
 done
 for f in fifo zero folder loop archive-over-cap; do
   check "$T/$f" "$RSF" list "$T/$f"

@@ -105,6 +105,27 @@ TEST_F(ComfortKeys, VolumeKeysChangeEveryLoadedSoundAndTheMusicAtOnce) {
   EXPECT_EQ(OverlayText(SDL_GetTicks() + kOverlayMillis), "");
 }
 
+TEST_F(ComfortKeys, WhileAReplayIsWatchedOnlyF11Acts) {
+  KeepOnlyFullscreenKey(true);
+  for (SDL_Scancode code :
+       {SDL_SCANCODE_F5, SDL_SCANCODE_F8, SDL_SCANCODE_F10, SDL_SCANCODE_PRINTSCREEN}) {
+    Tap(code);
+  }
+  Frame();
+  Frame();
+  EXPECT_EQ(wav_, 255);
+  EXPECT_EQ(music_, 300);
+  EXPECT_EQ(OverlayText(SDL_GetTicks()), "");
+  EXPECT_TRUE(Screenshots().empty());
+  unsigned char keys[256];
+  ReadKeyboard(keys);
+  for (unsigned char k : keys) ASSERT_EQ(k, 0) << "swallowed, not given to the game";
+  KeepOnlyFullscreenKey(false);
+  Tap(SDL_SCANCODE_F5);
+  Frame();
+  EXPECT_EQ(wav_, 223);
+}
+
 TEST_F(ComfortKeys, TheirKeysNeverReachTheGame) {
   for (SDL_Scancode code : {SDL_SCANCODE_F5, SDL_SCANCODE_F6, SDL_SCANCODE_F7, SDL_SCANCODE_F8,
                             SDL_SCANCODE_F10, SDL_SCANCODE_PRINTSCREEN}) {

@@ -1,8 +1,10 @@
-// RandomInt: pinned values for a fixed seed, and the scaling formula at its limits.
+// RandomInt: pinned values for a fixed seed, the scaling formula at its limits, the generator
+// against std::mt19937, and saving and restoring its whole state.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "platform/random.h"
 
@@ -45,6 +47,38 @@ TEST(RandomInt, ReseedingRestartsTheSequence) {
   SeedRandom(777);
   EXPECT_EQ(RandomInt(1000000), a);
   EXPECT_EQ(RandomInt(1000000), b);
+}
+
+TEST(RandomInt, DrawsAsStdMt19937AcrossManyRenewals) {
+  for (uint32_t seed : {0u, 1u, 5489u, 4294967295u}) {
+    SCOPED_TRACE(seed);
+    SeedRandom(seed);
+    std::mt19937 reference(seed);
+    for (int i = 0; i < 5000; ++i) RandomInt(0);  // one draw each, whatever n is
+    reference.discard(5000);
+    for (int i = 0; i < 5000; ++i) {
+      ASSERT_EQ(static_cast<uint32_t>(RandomInt(2147483647)), reference() >> 1);
+    }
+  }
+}
+
+TEST(RandomInt, ARestoredStateGoesOnExactlyAsTheSavedOne) {
+  // Saved at the start, in the middle of the words and right at a renewal.
+  for (int drawsBefore : {0, 100, 624, 1248}) {
+    SCOPED_TRACE(drawsBefore);
+    SeedRandom(99);
+    for (int i = 0; i < drawsBefore; ++i) RandomInt(10);
+    const RandomState saved = SaveRandomState();
+    std::vector<int> first;
+    for (int i = 0; i < 1500; ++i) first.push_back(RandomInt(1000000));
+    SeedRandom(12345);  // anything in between
+    RestoreRandomState(saved);
+    for (int i = 0; i < 1500; ++i) ASSERT_EQ(RandomInt(1000000), first[i]) << i;
+  }
+  RandomState odd = SaveRandomState();
+  odd.next = 100000;  // past the words: the next draw renews them
+  RestoreRandomState(odd);
+  EXPECT_EQ(SaveRandomState().next, static_cast<uint32_t>(kRandomWords));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang in build-fuzz and runs each for SECONDS (default 60)
-# on its seed corpus; exits non-zero on the first crash.
+# Builds the libFuzzer targets with clang in build-fuzz and runs each for SECONDS (default 40;
+# three targets, about two minutes in all) on its seed corpus; exits non-zero on the first crash.
 set -eu
-SECONDS_EACH="${1:-60}"
+SECONDS_EACH="${1:-40}"
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-fuzz"
 JOBS="${JOBS:-2}"
@@ -11,9 +11,9 @@ CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DKESSARIA_FUZZ=ON -DKESSARIA_
   -DKESSARIA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
   >/dev/null
-cmake --build "$BUILD" --target fuzz_archive_open fuzz_lz_decode -j"$JOBS"
+cmake --build "$BUILD" --target fuzz_archive_open fuzz_lz_decode fuzz_replay_read -j"$JOBS"
 
-for target in archive_open lz_decode; do
+for target in archive_open lz_decode replay_read; do
   work="$BUILD/corpus/$target"
   mkdir -p "$work"
   echo "== fuzz_$target for ${SECONDS_EACH}s"

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/hiscore.h"
+#include "app/replay_keeper.h"
 #include "app/scene.h"
 #include "stage/stage_scene.h"
 #include "title/title.h"
@@ -33,6 +34,9 @@ void AppMain() {
     g_hiscore[MODE_NORMAL] = 0;
   }
 
+  // Every game is recorded and kept in replays/.
+  ReplayKeeper replays;
+  SetStageInputTap(&replays);
   while (g_nextScene != SCENE_EXIT) {
     switch (g_nextScene) {
       case SCENE_TITLE:
@@ -50,6 +54,8 @@ void AppMain() {
         break;
     }
   }
+
+  SetStageInputTap(nullptr);
 
   // Only the normal mode's best decides; the file holds both.
   if (g_hiscore[MODE_NORMAL] > 0) SaveHiscore(g_hiscore);

@@ -53,6 +53,12 @@ constexpr Option kOptions[] = {
      "start in a window (this run only)"},
     {"--scale", "N", [](CommandLine& o, const char* v) { return ReadCount(v, kMaxScale, o.scale); },
      "open the window at N times 640x480, N from 1 to 16 (this run only)"},
+    {"--replay", "FILE",
+     [](CommandLine& o, const char* v) {
+       o.replay = v ? v : "";
+       return !o.replay.empty();
+     },
+     "watch a recorded game (Esc leaves, F11 full screen); best scores untouched"},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@ struct CommandLine {
   bool version = false;  // --version: print the version and end
   int fullscreen = -1;   // --fullscreen 1, --window 0, else -1 (as config.ini says)
   int scale = 0;         // --scale N: this run's window at N times 640x480; 0 none
+  std::string replay;    // --replay FILE: watch this replay instead of playing; "" none
 };
 
 // Reads argv[1..argc-1] into options. false on an unknown option, a missing value or a bad

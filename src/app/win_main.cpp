@@ -4,23 +4,30 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/app_main.h"
 #include "app/command_line.h"
 #include "app/config.h"
 #include "app/player_settings.h"
+#include "app/replay_watch.h"
 #include "platform/draw.h"
 #include "platform/file.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/video.h"
 #include "platform/volume.h"
+#include "replay/replay_load.h"
 
 namespace {
 
 constexpr int kIconId = 102;
 
 CommandLine g_options;  // what the command line asked for this run
+// The replay to watch instead of playing (--replay), read before the platform starts.
+std::vector<uint8_t> g_replayBytes;
+Replay g_replay;
+bool g_watchReplay = false;
 
 // After start-up the screen must be 640x480; otherwise 16-bit colour is tried, then the 32-bit
 // mode once more in a window. false when neither can be set.
@@ -65,7 +72,11 @@ int WinMain(void* /*instance*/, void* /*previousInstance*/, char* /*commandLine*
   SetVolumeTargets(&g_wavVolume, &g_musicVolume);
   SetWindowTitle("Now loading...:AppMain()");
 
-  AppMain();
+  if (g_watchReplay) {
+    WatchReplay(g_replay);
+  } else {
+    AppMain();
+  }
 
   FreeAllImages(0);
   SaveMusicVolume();
@@ -90,5 +101,13 @@ int RunFromCommandLine(int argc, const char* const* argv) {
     return 0;
   }
   g_options = options;
+  g_watchReplay = !options.replay.empty();
+  if (g_watchReplay) {
+    std::string reason;
+    if (!LoadReplayFile(options.replay.c_str(), g_replayBytes, g_replay, reason)) {
+      std::fprintf(stderr, "kessaria: %s: %s\n", options.replay.c_str(), reason.c_str());
+      return 1;
+    }
+  }
   return WinMain(nullptr, nullptr, nullptr, 0);
 }

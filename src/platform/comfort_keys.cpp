@@ -6,12 +6,15 @@
 
 #include <string>
 
+#include "platform/input_devices.h"
 #include "platform/overlay.h"
 #include "platform/screenshot.h"
 #include "platform/volume_control.h"
 #include "platform/window.h"
 
 namespace {
+
+bool g_onlyFullscreen = false;
 
 void ShowVolume(const char* what, int volume) {
   if (volume >= 0) ShowOverlay(std::string(what) + " " + std::to_string(volume));
@@ -33,6 +36,7 @@ bool HandleComfortKey(int sdlScancode, bool down, bool repeat) {
       return false;
   }
   if (!down || repeat) return true;
+  if (g_onlyFullscreen && sdlScancode != SDL_SCANCODE_F11) return true;
   switch (sdlScancode) {
     case SDL_SCANCODE_F5:
       ShowVolume("SOUND", ChangeWavVolume(-kVolumeStep));
@@ -57,6 +61,10 @@ bool HandleComfortKey(int sdlScancode, bool down, bool repeat) {
       break;
   }
   return true;
+}
+
+void KeepOnlyFullscreenKey(bool only) {
+  g_onlyFullscreen = only;
 }
 
 void ReportScreenshots() {

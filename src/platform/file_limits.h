@@ -13,7 +13,7 @@ constexpr uint64_t kMaxHiscoreSize = 1 * kMiB;
 constexpr uint64_t kMaxImageSize = 64 * kMiB;
 // A sound effect (WAV) or a tune (MP3).
 constexpr uint64_t kMaxSoundSize = 256 * kMiB;
-// A recorded replay (the game keeps none today; reserved for the kind).
+// A recorded replay (a few KB for a real game).
 constexpr uint64_t kMaxReplaySize = 64 * kMiB;
 // An input script of stage-sim: one line of held buttons per frame.
 constexpr uint64_t kMaxInputScriptSize = 16 * kMiB;

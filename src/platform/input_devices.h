@@ -29,3 +29,6 @@ int ReadKeyboard(unsigned char* keys);
 int IsKeyDown(int code);
 // Bit set of joypad n (1 to 4) alone; 0 if it is absent.
 int ReadPad(int n);
+// With true, the platform's own keys other than F11 (full screen) are swallowed and do nothing
+// (volume, scaling, screenshots), as while a replay is watched; false gives them back.
+void KeepOnlyFullscreenKey(bool only);

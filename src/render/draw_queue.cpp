@@ -38,3 +38,7 @@ void FlushDrawQueue() {
   }
   queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(count));
 }
+
+void DiscardDrawQueue() {
+  Queue().clear();
+}

@@ -19,3 +19,5 @@ struct DrawQueueEntry {
 void QueueDraw(drawcue* cue, int key);
 // Draws every queued item, greatest key first (equal keys in queuing order), then empties it.
 void FlushDrawQueue();
+// Empties the queue without drawing (a frame that is run but not shown).
+void DiscardDrawQueue();

@@ -17,6 +17,7 @@
 namespace {
 
 const StageState* g_runningStage = nullptr;
+StageInputTap* g_inputTap = nullptr;
 
 // Publishes a stage's record for as long as its Run lasts.
 class RunningStage {
@@ -120,35 +121,55 @@ void TickFade(StageFade& fade) {
   }
 }
 
+void SetStageInputTap(StageInputTap* tap) {
+  g_inputTap = tap;
+}
+
+GameTick StepStageFrame(StageFire& stage) {
+  TickFade(stage.fade);
+  const GameTick tick = TickGame(stage.state);
+  if (KeyPressed(KEY_P)) g_paused = g_paused ? 0 : 1;
+  if (!g_paused && g_keys[KEY_F12]) stage.phase = PHASE_LEAVE;
+  if (g_keys[KEY_ESCAPE]) {
+    stage.quit = 1;
+    g_nextScene = SCENE_EXIT;
+  }
+  return tick;
+}
+
+void DrawStageFrame(const StageFire& stage) {
+  SetDrawTarget(kDrawTargetBack);
+  ClearScreen();
+  FillBox(0, 0, kScreenWidth, kScreenHeight, MakeColor(0, 0, 128));
+  DrawStage(stage.state);
+  FlushDrawQueue();
+  FlipScreen();
+}
+
 void StageFire::Run() {
   const RunningStage running(state);
+  StageInputTap* tap = g_inputTap;
   SetWindowTitle("Kessaria");
   phase = PHASE_OPEN;
   fade.count = 0;
   LoadStageAssets(state);
   ResetStage(state);
+  if (tap) tap->StageStarted(*this);
   for (;;) {
     UpdateInput();
-    TickFade(fade);
-    TickGame(state);
-    if (KeyPressed(KEY_P)) g_paused = g_paused ? 0 : 1;
-    if (!g_paused && g_keys[KEY_F12]) phase = PHASE_LEAVE;
-    if (g_keys[KEY_ESCAPE]) {
-      quit = 1;
+    if (tap && !tap->InputSampled()) {
       g_nextScene = SCENE_EXIT;
+      break;
     }
-    SetDrawTarget(kDrawTargetBack);
-    ClearScreen();
-    FillBox(0, 0, kScreenWidth, kScreenHeight, MakeColor(0, 0, 128));
-    DrawStage(state);
-    FlushDrawQueue();
-    FlipScreen();
+    StepStageFrame(*this);
+    DrawStageFrame(*this);
     if (PumpMessages() != 0) {
       g_nextScene = SCENE_EXIT;
-      return;
+      break;
     }
-    if (quit) return;
+    if (quit) break;
   }
+  if (tap) tap->StageEnded(*this);
 }
 
 void scStageFire::Run() {

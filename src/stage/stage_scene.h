@@ -5,6 +5,7 @@
 
 #include "app/scene.h"
 #include "render/fill_effect.h"
+#include "stage/stage_rules.h"
 #include "stage/stage_state.h"
 
 enum StagePhase : int32_t {
@@ -52,6 +53,28 @@ class scStageFire : public Scene {
  public:
   void Run() override;
 };
+
+// Watches or drives the input of the stage visits that run while it is set: a replay's
+// recorder or player.
+class StageInputTap {
+ public:
+  virtual ~StageInputTap() = default;
+  // The stage has loaded its files and reset its record; its first frame follows.
+  virtual void StageStarted(StageFire& stage) = 0;
+  // This frame's input has just been sampled: a recorder reads it, a player replaces it. false
+  // ends the visit (SCENE_EXIT) before the frame runs.
+  virtual bool InputSampled() = 0;
+  // The visit is over; called once after its last frame, however it ended.
+  virtual void StageEnded(StageFire& stage) = 0;
+};
+// Sets the tap of the visits that follow; nullptr for none.
+void SetStageInputTap(StageInputTap* tap);
+
+// The rules of one stage frame after its input sample: the fade controller, the game, and the
+// keys P, F12 and Esc. What the game did at its boundaries.
+GameTick StepStageFrame(StageFire& stage);
+// The drawing of one stage frame: the dark blue screen, the stage, the queued fade box, flip.
+void DrawStageFrame(const StageFire& stage);
 
 // Loads the image and sound tables for the current mode.
 void LoadStageAssets(StageState& s);

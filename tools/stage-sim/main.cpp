@@ -1,5 +1,6 @@
 // stage-sim: plays the fire stage's rules frame by frame without a window and prints one JSON
-// object per step boundary and per miss commit, then a summary.
+// object per step boundary and per miss commit, then a summary. With --replay it plays a
+// recorded game and checks its outcome; with --draw-calls it also prints each frame's drawing.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -14,12 +15,16 @@
 
 #include "app/scene.h"
 #include "app/whole_file.h"
+#include "drawing/png_encode.h"
 #include "input/input_state.h"
+#include "platform/draw.h"
 #include "platform/lifecycle.h"
 #include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "platform/sound.h"
+#include "replay/replay_load.h"
+#include "replay/replay_player.h"
 #include "stage/stage_bot.h"
 #include "stage/stage_rules.h"
 #include "stage/stage_scene.h"
@@ -35,11 +40,15 @@ struct Options {
   long long frames = 0;
   std::string inputPath;
   bool bot = false;
+  std::string replayPath;
+  bool drawCalls = false;
 };
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: stage-sim --mode normal|extra --seed S --frames N [--input FILE] [--bot]\n");
+               "usage: stage-sim --mode normal|extra --seed S --frames N [--input FILE] [--bot]"
+               " [--draw-calls]\n"
+               "       stage-sim --replay FILE [--draw-calls]\n");
 }
 
 // Parses a whole decimal number from 0 to max; false if text is anything else.
@@ -63,6 +72,10 @@ bool ParseArgs(int argc, char** argv, Options* o) {
       o->bot = true;
       continue;
     }
+    if (arg == "--draw-calls") {
+      o->drawCalls = true;
+      continue;
+    }
     if (value == nullptr) return false;
     ++i;
     if (arg == "--mode") {
@@ -84,9 +97,14 @@ bool ParseArgs(int argc, char** argv, Options* o) {
       haveFrames = true;
     } else if (arg == "--input") {
       o->inputPath = value;
+    } else if (arg == "--replay") {
+      o->replayPath = value;
     } else {
       return false;
     }
+  }
+  if (!o->replayPath.empty()) {
+    return !haveMode && !haveSeed && !haveFrames && !o->bot && o->inputPath.empty();
   }
   return haveMode && haveSeed && haveFrames && !(o->bot && !o->inputPath.empty());
 }
@@ -118,6 +136,91 @@ bool ReadInput(const std::string& path, std::vector<int32_t>* held) {
     held->push_back(static_cast<int32_t>(bits));
   }
   return true;
+}
+
+// A temporary folder, removed with everything in it at exit.
+class TempFolder {
+ public:
+  ~TempFolder() {
+    if (!path_.empty()) {
+      std::error_code ec;
+      fs::remove_all(path_, ec);
+    }
+  }
+  // The folder, made at the first call; empty when it cannot be made.
+  const fs::path& Get() {
+    if (path_.empty()) {
+      char pattern[] = "/tmp/stage-sim-XXXXXX";
+      if (mkdtemp(pattern) != nullptr) path_ = pattern;
+    }
+    return path_;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// The stage's sixteen images for --draw-calls: the game's own from res/img under the current
+// directory, or for each one missing a one-pixel stand-in of the same file name, so that every
+// drawing call names its image.
+bool LoadDrawnImages(int32_t* handles, TempFolder& temp) {
+  const int mode = ModeIndex();
+  for (int slot = 0; slot < IMG_COUNT; ++slot) {
+    const char* path = slot == IMG_BACKGROUND       ? kBackgroundFiles[mode]
+                       : slot == IMG_CATCHER        ? kCatcherFiles[mode]
+                       : slot == IMG_CATCHER_ACTION ? kCatcherActionFiles[mode]
+                                                    : kStageImageFiles[slot];
+    handles[slot] = LoadImage(path);
+    if (handles[slot] >= 0) continue;
+    if (temp.Get().empty()) return false;
+    const fs::path standIn = temp.Get() / fs::path(path).filename();
+    const uint32_t pixel = 0xFF808080u;
+    if (!WriteRgbPng(standIn.c_str(), &pixel, 1, 1)) return false;
+    handles[slot] = LoadImage(standIn.c_str());
+    if (handles[slot] < 0) return false;
+  }
+  return true;
+}
+
+// One JSON line with the drawing calls recorded since the last one, then forgets them.
+std::string DrawCallsJson(long long frame) {
+  struct Names {
+    const char* op;
+    std::vector<const char*> ints;
+  };
+  static const Names kNames[] = {
+      {"SetBlendMode", {"mode", "value"}},
+      {"FillBox", {"x1", "y1", "x2", "y2", "colour"}},
+      {"DrawImage", {"x", "y", "transparent"}},
+      {"DrawImageRegion", {"x", "y", "srcX", "srcY", "w", "h", "transparent", "mirror"}},
+      {"DrawImageRegionRotated", {"cx", "cy", "srcX", "srcY", "w", "h", "transparent", "mirror"}},
+  };
+  std::string out = "{\"event\":\"draw\",\"frame\":" + std::to_string(frame) + ",\"calls\":[";
+  bool first = true;
+  for (const DrawCall& call : ScriptDrawCalls()) {
+    if (call.op == "FlipScreen") continue;
+    out += first ? "{" : ",{";
+    first = false;
+    out += "\"op\":\"" + call.op + "\"";
+    if (call.op.rfind("DrawImage", 0) == 0) {
+      out += ",\"image\":\"" + fs::path(call.image).filename().string() + "\"";
+    }
+    for (const Names& names : kNames) {
+      if (call.op != names.op) continue;
+      for (size_t i = 0; i < call.ints.size() && i < names.ints.size(); ++i) {
+        out += std::string(",\"") + names.ints[i] + "\":" + std::to_string(call.ints[i]);
+      }
+    }
+    if (call.op == "DrawImageRegionRotated") {
+      char numbers[96];
+      std::snprintf(numbers, sizeof numbers, ",\"scale\":%.9g,\"angle\":%.9g", call.scale,
+                    call.angle);
+      out += numbers;
+    }
+    out += "}";
+  }
+  ClearScriptDrawCalls();
+  return out + "]}\n";
 }
 
 // The twelve stage sounds, loaded so that the platform's log names each one started. The
@@ -209,9 +312,21 @@ int main(int argc, char** argv) {
   }
   std::vector<int32_t> script;
   if (!opt.inputPath.empty() && !ReadInput(opt.inputPath, &script)) return 1;
+  const bool replaying = !opt.replayPath.empty();
+  std::vector<uint8_t> replayBytes;
+  Replay replay;
+  if (replaying) {
+    std::string error;
+    if (!LoadReplayFile(opt.replayPath.c_str(), replayBytes, replay, error)) {
+      std::fprintf(stderr, "stage-sim: %s: %s\n", opt.replayPath.c_str(), error.c_str());
+      return 1;
+    }
+    opt.mode = replay.start.mode;
+  }
 
   ScriptedConfig config;
   config.seed = opt.seed;
+  config.logDrawCalls = opt.drawCalls;
   EnableScriptedMode(config);
   if (PlatformInit() != 0) {
     std::fprintf(stderr, "stage-sim: the platform did not start\n");
@@ -223,25 +338,26 @@ int main(int argc, char** argv) {
   auto stage = std::make_unique<StageFire>();
   StageState& s = stage->state;
   for (int32_t& image : s.images) image = -1;
+  TempFolder temp;
+  if (opt.drawCalls && !LoadDrawnImages(s.images, temp)) {
+    std::fprintf(stderr, "stage-sim: cannot set up the images\n");
+    PlatformEnd();
+    return 1;
+  }
   SoundNames names;
   if (!names.Load(s.sounds)) {
     std::fprintf(stderr, "stage-sim: cannot set up the sound names\n");
     PlatformEnd();
     return 1;
   }
-  ResetStage(s);
   ClearScriptLog();
+  ClearScriptDrawCalls();
 
   long long frame = 0, steps = 0, missesStarted = 0;
   std::vector<std::string> sounds;
-  for (; frame < opt.frames && !s.gameOverDone; ++frame) {
-    g_prevButtons = g_buttons;
-    if (opt.bot) {
-      g_buttons = BotButtons(s, g_prevButtons);
-    } else {
-      g_buttons = frame < static_cast<long long>(script.size()) ? script[frame] : 0;
-    }
-    const GameTick tick = TickGame(s);
+  // After each frame: the sounds it started, its line when it ended a step or committed a
+  // miss, and its drawing.
+  auto afterFrame = [&](const GameTick& tick) {
     const char* event = nullptr;
     if (tick.stepEnded) {
       event = "step";
@@ -259,14 +375,54 @@ int main(int argc, char** argv) {
       std::fputs(Json(event, frame, steps, s, sounds).c_str(), stdout);
       sounds.clear();
     }
+    if (opt.drawCalls) std::fputs(DrawCallsJson(frame).c_str(), stdout);
+    ++frame;
+  };
+
+  if (replaying) {
+    RunReplayHeadless(replay, *stage, opt.drawCalls, afterFrame);
+  } else {
+    ResetStage(s);
+    ClearScriptLog();
+    while (frame < opt.frames && !s.gameOverDone) {
+      g_prevButtons = g_buttons;
+      if (opt.bot) {
+        g_buttons = BotButtons(s, g_prevButtons);
+      } else {
+        g_buttons = frame < static_cast<long long>(script.size()) ? script[frame] : 0;
+      }
+      const GameTick tick = TickGame(s);
+      if (opt.drawCalls) DrawStageFrame(*stage);
+      afterFrame(tick);
+    }
   }
-  std::printf(
-      "{\"event\":\"summary\",\"mode\":\"%s\",\"seed\":%u,\"frames\":%lld,\"steps\":%lld,"
-      "\"score\":%d,\"missCount\":%d,\"missesStarted\":%lld,\"gameOver\":%d,"
-      "\"gameOverDone\":%d,\"best\":%d}\n",
-      opt.mode == MODE_EXTRA ? "extra" : "normal", opt.seed, frame, steps, s.score, s.missCount,
-      missesStarted, s.gameOver, s.gameOverDone, g_hiscore[opt.mode]);
+  std::string summary = std::string("{\"event\":\"summary\",\"mode\":\"") +
+                        (opt.mode == MODE_EXTRA ? "extra" : "normal") + "\"";
+  if (!replaying) summary += ",\"seed\":" + std::to_string(opt.seed);
+  summary += ",\"frames\":" + std::to_string(frame) + ",\"steps\":" + std::to_string(steps) +
+             ",\"score\":" + std::to_string(s.score) +
+             ",\"missCount\":" + std::to_string(s.missCount) +
+             ",\"missesStarted\":" + std::to_string(missesStarted) +
+             ",\"gameOver\":" + std::to_string(s.gameOver) +
+             ",\"gameOverDone\":" + std::to_string(s.gameOverDone) +
+             ",\"best\":" + std::to_string(g_hiscore[opt.mode]);
+  bool matches = true;
+  if (replaying) {
+    matches = s.score == replay.score && frame == static_cast<long long>(replay.frames);
+    summary += ",\"recordedScore\":" + std::to_string(replay.score) +
+               ",\"recordedFrames\":" + std::to_string(replay.frames) +
+               ",\"matches\":" + (matches ? "true" : "false");
+  }
+  std::fputs((summary + "}\n").c_str(), stdout);
   PlatformEnd();
   DisableScriptedMode();
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (std::fflush(stdout) != 0) return 1;
+  if (!matches) {
+    std::fprintf(stderr,
+                 "stage-sim: %s: does not play as recorded: score %d (recorded %d), %lld frames "
+                 "(recorded %u)\n",
+                 opt.replayPath.c_str(), s.score, replay.score, frame, replay.frames);
+    return 1;
+  }
+  return 0;
 }

@@ -1,0 +1,235 @@
+// Replay files: what is written reads back the same, the runs walk frame by frame, and every
+// kind of bad file is refused with a one-line reason.
+#include "replay/replay_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/file_limits.h"
+#include "replay/replay_load.h"
+
+namespace {
+
+constexpr size_t kHeader = 2532;  // bytes before the runs
+
+struct Recorded {
+  ReplayStart start;
+  std::vector<std::pair<uint8_t, uint32_t>> runs;
+  int32_t score = 0;
+};
+
+Recorded Sample() {
+  Recorded r;
+  r.start.mode = 1;
+  r.start.paused = 1;
+  r.start.inputBefore = kReplayKeyP | kReplayButton2;
+  for (int i = 0; i < kRandomWords; ++i) r.start.random.words[i] = 0x01020304u * (i + 1);
+  r.start.random.next = 17;
+  r.runs = {{0, 20}, {kReplayRight, 1}, {0, 127}, {kReplayButton1, 128}, {kReplayKeyF12, 300000}};
+  r.score = 123;
+  return r;
+}
+
+std::vector<uint8_t> Build(const Recorded& r) {
+  std::vector<uint8_t> runBytes;
+  uint32_t frames = 0;
+  for (const auto& [input, length] : r.runs) {
+    AppendReplayRun(runBytes, input, length);
+    frames += length;
+  }
+  return BuildReplayFile(r.start, r.score, frames, static_cast<uint32_t>(r.runs.size()), runBytes);
+}
+
+void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+// The checksum made right again after a change, so that the checks behind it are reached.
+void Reseal(std::vector<uint8_t>& bytes) {
+  Put32(bytes, bytes.size() - 4, ReplayChecksum(bytes.data(), bytes.size() - 4));
+}
+
+TEST(ReplayFormat, ReadsBackWhatWasWrittenAndWalksItFrameByFrame) {
+  const Recorded r = Sample();
+  const std::vector<uint8_t> bytes = Build(r);
+  // Each run: its input byte, then the length: 20, 1 and 127 in one byte, 128 in two, 300000 in
+  // three. Then the checksum.
+  EXPECT_EQ(bytes.size(), kHeader + (2 + 2 + 2 + 3 + 4) + 4);
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(ReadReplay(bytes.data(), bytes.size(), replay, error)) << error;
+  EXPECT_EQ(replay.start.mode, 1);
+  EXPECT_EQ(replay.start.paused, 1);
+  EXPECT_EQ(replay.start.inputBefore, r.start.inputBefore);
+  EXPECT_EQ(
+      0, std::memcmp(replay.start.random.words, r.start.random.words, sizeof r.start.random.words));
+  EXPECT_EQ(replay.start.random.next, 17u);
+  EXPECT_EQ(replay.score, 123);
+  EXPECT_EQ(replay.frames, 20u + 1 + 127 + 128 + 300000);
+  EXPECT_EQ(replay.runCount, 5u);
+
+  ReplayCursor cursor(replay);
+  for (const auto& [input, length] : r.runs) {
+    for (uint32_t i = 0; i < length; ++i) {
+      uint8_t got = 0xEE;
+      ASSERT_TRUE(cursor.Next(got));
+      ASSERT_EQ(got, input) << "frame " << cursor.Frame();
+    }
+  }
+  uint8_t past = 0;
+  EXPECT_FALSE(cursor.Next(past));
+  EXPECT_EQ(cursor.Frame(), replay.frames);
+}
+
+TEST(ReplayFormat, RefusesBadFilesWithOneLineEach) {
+  const std::vector<uint8_t> good = Build(Sample());
+  const size_t runsAt = kHeader;
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* reason;  // a part of the message
+  };
+  const Case cases[] = {
+      {"empty", [](auto& b) { b.clear(); }, "not a replay"},
+      {"foreign (a PNG)",
+       [](auto& b) { b = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d}; },
+       "not a replay"},
+      {"cut to its mark", [](auto& b) { b.resize(8); }, "truncated"},
+      {"cut in half", [](auto& b) { b.resize(b.size() / 2); }, "truncated"},
+      {"last byte cut", [](auto& b) { b.pop_back(); }, "truncated"},
+      {"a byte added", [](auto& b) { b.push_back(0); }, "damaged"},
+      {"a flipped bit in the random state", [](auto& b) { b[100] ^= 0x10; }, "checksum"},
+      {"a flipped bit in the runs", [&](auto& b) { b[runsAt + 1] ^= 0x01; }, "checksum"},
+      {"a wrong checksum", [](auto& b) { b.back() ^= 0xFF; }, "checksum"},
+      {"format version 2",
+       [](auto& b) {
+         b[8] = 2;
+         Reseal(b);
+       },
+       "unknown format version 2"},
+      {"rules version 9",
+       [](auto& b) {
+         b[10] = 9;
+         Reseal(b);
+       },
+       "rules version 9"},
+      {"mode 2",
+       [](auto& b) {
+         b[12] = 2;
+         Reseal(b);
+       },
+       "bad mode"},
+      {"random position past the words",
+       [](auto& b) {
+         Put32(b, 16 + 4 * 624, 625);
+         Reseal(b);
+       },
+       "random generator"},
+      {"negative score",
+       [](auto& b) {
+         Put32(b, 2516, 0x80000000u);
+         Reseal(b);
+       },
+       "absurd score"},
+      {"no frames",
+       [](auto& b) {
+         Put32(b, 2520, 0);
+         Reseal(b);
+       },
+       "absurd frame count"},
+      {"four billion frames",
+       [](auto& b) {
+         Put32(b, 2520, 0xFFFFFFFFu);
+         Reseal(b);
+       },
+       "absurd frame count"},
+      {"more runs than frames",
+       [](auto& b) {
+         Put32(b, 2520, 3);
+         Reseal(b);
+       },
+       "absurd run count"},
+      {"one run too few in the header",
+       [](auto& b) {
+         Put32(b, 2524, 4);
+         Reseal(b);
+       },
+       "do not add up"},
+      {"frame count off by one",
+       [](auto& b) {
+         Put32(b, 2520, 20 + 1 + 127 + 128 + 300000 + 1);
+         Reseal(b);
+       },
+       "do not add up"},
+      {"a run of no frames",
+       [&](auto& b) {
+         b[runsAt + 1] = 0;
+         Reseal(b);
+       },
+       "damaged run 1"},
+      {"a run length with a needless zero byte",
+       [&](auto& b) {
+         b[runsAt + 1] = 0x94;  // 20 again, with a continuation
+         b.insert(b.begin() + static_cast<long>(runsAt) + 2, 0x00);
+         Put32(b, 2528, static_cast<uint32_t>(b.size() - kHeader - 4));
+         Reseal(b);
+       },
+       "damaged run 1"},
+      {"a run length that never ends",
+       [&](auto& b) {
+         for (size_t i = runsAt + 1; i < b.size() - 4; ++i) b[i] = 0xFF;
+         Reseal(b);
+       },
+       "damaged run 1"},
+      {"run bytes of four gigabytes",
+       [](auto& b) {
+         Put32(b, 2528, 0xFFFFFFF0u);
+         Reseal(b);
+       },
+       "truncated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = good;
+    c.damage(bytes);
+    Replay replay;
+    std::string error;
+    EXPECT_FALSE(ReadReplay(bytes.data(), bytes.size(), replay, error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+TEST(ReplayFormat, LoadingRefusesWhatIsNoReplayFileBeforeReadingIt) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "krp-load-test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder");
+  std::ofstream(dir / "huge.krp").close();
+  std::filesystem::resize_file(dir / "huge.krp", kMaxReplaySize + 1);
+  struct Case {
+    std::filesystem::path path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {dir / "missing.krp", "no such file"},
+      {dir / "folder", "not a regular file"},
+      {dir / "huge.krp", "not a regular file of at most"},
+      {"/dev/zero", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes;
+    Replay replay;
+    std::string error;
+    EXPECT_FALSE(LoadReplayFile(c.path.c_str(), bytes, replay, error)) << c.path;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+    EXPECT_TRUE(bytes.empty()) << "nothing read: " << c.path;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -164,11 +164,11 @@ build_sdl2() {
   configure_and_build sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
   cmake --build "$work/build/sdl2" -j"$jobs" >&2
   cmake --install "$work/build/sdl2" >&2
-  # SDL2main and -mwindows stay out: the game chooses its own entry point and subsystem, and the
-  # tests stay console programs.
+  # SDL2main, its main macro and -mwindows stay out: the game chooses its own entry point and
+  # subsystem, and the tests stay console programs.
   pc=$prefix/lib/pkgconfig/sdl2.pc
   fold_private_libs "$pc"
-  sed -i -e 's/ -lSDL2main//' -e 's/ -mwindows//' "$pc"
+  sed -i -e 's/ -lSDL2main//g' -e 's/ -mwindows//g' -e 's/ -Dmain=SDL_main//g' "$pc"
 }
 
 build_sdl2_mixer() {

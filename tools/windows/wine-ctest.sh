@@ -13,7 +13,7 @@ export SDL_VIDEODRIVER=dummy
 mkdir -p "$WINEPREFIX"
 # A wine server started inside a test would keep ctest's output pipe open: start it here, for good,
 # and stop it when ctest is done.
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+/usr/lib/wine/wineserver -p
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 wineboot >/dev/null 2>&1
 ctest "$@"

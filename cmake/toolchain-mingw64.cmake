@@ -32,5 +32,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 
-# Tests (and their discovery) run through wine.
+# Tests (and their discovery) run through wine, and only from ctest (tools/windows/wine-ctest.sh
+# prepares wine): listing the tests right after linking would start wine from the build.
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

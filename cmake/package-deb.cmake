@@ -1,5 +1,6 @@
 # The Debian package (`cpack -G DEB` in the build folder, or `make deb`): what `cmake --install`
 # installs, under /usr, with a changelog and copyright file, dependencies found by shlibdeps.
+# Debian keeps games' programs in /usr/games: tools/deb/make-deb.sh sets CMAKE_INSTALL_BINDIR.
 set(KESSARIA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kessaria)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/debian/copyright DESTINATION ${KESSARIA_DOC_DIR})
 # Debian wants the changelog compressed, reproducibly (no name, no time stamp).
@@ -20,9 +21,10 @@ set(KESSARIA_MAINTAINER "Kessaria developers <kessaria-dev@example.org>"
 set(CPACK_PACKAGE_CONTACT ${KESSARIA_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arcade game: bounce the jumpers to safety")
 set(CPACK_PACKAGE_DESCRIPTION
-    "A small arcade game: two rescuers carry a stretcher along the street below a burning\n"
-    "building and bounce the people who jump from it, three times each, into the rescue box.\n"
-    "Stars open into crosses for bonus points or into skulls that must be let fall.")
+    "A small arcade game: two rescuers carry a stretcher along the street below\n"
+    "a burning building and bounce the people who jump from it, three times each,\n"
+    "into the rescue box. Stars open into crosses for bonus points or into skulls\n"
+    "that must be let fall.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -18,13 +18,15 @@ if [ -n "$missing" ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
 fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF
+# A game's launcher goes to /usr/games (Debian policy; lintian checks it).
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF \
+  -DCMAKE_INSTALL_BINDIR=games
 cmake --build "$build" -j"$jobs"
 rm -rf "$build/packages"
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/packages/kessaria_*_amd64.deb)
 echo "== $deb"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb"
 lintian --fail-on error "$deb"
 
 root=$(mktemp -d)
@@ -33,12 +35,12 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
 # The scratch root has none of the libraries, so dependencies are not checked there.
 dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" >/dev/null
-for file in usr/bin/kessaria usr/libexec/kessaria/kessaria usr/share/kessaria/res/img/howto.png \
+for file in usr/games/kessaria usr/libexec/kessaria/kessaria usr/share/kessaria/res/img/howto.png \
   usr/share/applications/kessaria.desktop usr/share/doc/kessaria/copyright; do
   [ -e "$root/$file" ] || { echo "not installed: /$file" >&2; exit 1; }
 done
 dpkg --root="$root" --force-script-chrootless -r kessaria >/dev/null
-[ ! -e "$root/usr/bin/kessaria" ] || { echo "still there after removal: /usr/bin/kessaria" >&2; exit 1; }
+[ ! -e "$root/usr/games/kessaria" ] || { echo "still there after removal: /usr/games/kessaria" >&2; exit 1; }
 dpkg --root="$root" --force-script-chrootless -P kessaria >/dev/null
 left=$(find "$root/usr" -type f 2>/dev/null | wc -l)
 [ "$left" -eq 0 ] || { echo "files left after purge: $left" >&2; exit 1; }

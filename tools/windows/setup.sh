@@ -24,11 +24,13 @@ as_root() {
 }
 
 install_packages() {
+  # One dpkg-query for all: a package it does not know is missing too.
+  # shellcheck disable=SC2086
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' $packages 2>/dev/null |
+    awk '/install ok installed$/ { print $1 }')
   missing=""
   for package in $packages; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-      missing="$missing $package"
-    fi
+    printf '%s\n' "$installed" | grep -qxF "$package" || missing="$missing $package"
   done
   [ -z "$missing" ] && return 0
   log "installing:$missing"
@@ -216,11 +218,32 @@ copy_toolchain_licenses() {
   done
 }
 
+# What the full key depends on apart from the mirror's source versions: the installed tools,
+# the package lists' dates, the toolchain file and this script. While none of them changes, the
+# prefix recorded under this key is still the right one, and apt-cache (seconds) is not asked.
+local_key() {
+  {
+    # shellcheck disable=SC2086
+    dpkg-query -W -f='${Package} ${Version}\n' $packages 2>/dev/null
+    ls -l --time-style=+%s /var/lib/apt/lists/ 2>/dev/null | grep -i sources || true
+    cat "$toolchain" "$0"
+  } | sha256sum | cut -c 1-16
+}
+
 install_packages
+stamp=$cache_root/win64-known-$(local_key)
+if [ -f "$stamp" ]; then
+  prefix=$(cat "$stamp")
+  if [ -f "$prefix/.complete" ] && [ -f "$prefix/versions.txt" ]; then
+    echo "$prefix"
+    exit 0
+  fi
+fi
 ensure_deb_src
 key=$(cache_key)
 prefix=$cache_root/win64-$key
 if [ -f "$prefix/.complete" ]; then
+  echo "$prefix" >"$cache_root/win64-known-$(local_key)"
   echo "$prefix"
   exit 0
 fi
@@ -246,4 +269,6 @@ if [ ! -f "$prefix/.complete" ]; then
   touch "$prefix/.complete"
   log "done in $(($(date +%s) - started)) s"
 fi
+# ensure_deb_src may have updated the lists: name the stamp after them as they are now.
+echo "$prefix" >"$cache_root/win64-known-$(local_key)"
 echo "$prefix"

@@ -82,3 +82,7 @@ std::FILE* CreateNewFile(const char* path) {
   if (!file) close(fd);
   return file;
 }
+
+const char* SystemLineBreak() {
+  return "\n";
+}

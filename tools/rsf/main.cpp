@@ -93,7 +93,7 @@ int Pack(int argc, char** argv) {
     if (fs::equivalent(it->path(), outPath, fileEc)) continue;  // never pack the output itself
     ArchiveInput input;
     input.path = fs::relative(it->path(), dir).generic_string();
-    const ReadResult read = ReadWholeFile(it->path().c_str(), input.data, kMaxResourceSize);
+    const ReadResult read = ReadWholeFile(it->path().string().c_str(), input.data, kMaxResourceSize);
     if (read == ReadResult::kRefused) {
       return Fail("cannot read " + it->path().string() + ": not a regular file of at most " +
                   std::to_string(kMaxResourceSize / kMiB) + " MiB");

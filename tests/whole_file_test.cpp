@@ -2,7 +2,6 @@
 #include "app/whole_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,17 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "support/test_env.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class WholeFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kessaria_whole_file_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { dir_ = MakeTempFolder("kessaria_whole_file_"); }
   void TearDown() override { fs::remove_all(dir_); }
   std::string PathOf(const char* name) const { return (dir_ / name).string(); }
 

@@ -20,6 +20,13 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/res/ DESTINATION res)
 configure_file(${CMAKE_SOURCE_DIR}/dist/windows/README.txt ${CMAKE_BINARY_DIR}/dist/windows/README.txt
                @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_BINARY_DIR}/dist/windows/README.txt DESTINATION .)
+# The game's own licences (code under MIT, art, sounds and music under CC BY 4.0), with Windows
+# line breaks so Notepad shows them right.
+foreach(licence LICENSE LICENSE-ART)
+  configure_file(${CMAKE_SOURCE_DIR}/${licence} ${CMAKE_BINARY_DIR}/dist/windows/${licence}.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/dist/windows/${licence}.txt DESTINATION .)
+endforeach()
 if(KESSARIA_DEPS_PREFIX AND EXISTS ${KESSARIA_DEPS_PREFIX}/share/licenses)
   install(DIRECTORY ${KESSARIA_DEPS_PREFIX}/share/licenses/ DESTINATION licences)
 endif()
@@ -48,5 +55,10 @@ if(KESSARIA_MAKENSIS)
     add_test(NAME windows_installer
              COMMAND sh ${CMAKE_SOURCE_DIR}/tools/windows/check-installer.sh
                      ${KESSARIA_PACKAGES}/kessaria-${PROJECT_VERSION}-setup.exe)
+    # The real program from the zip under wine in Xvfb (its own wine prefix and server).
+    add_test(NAME windows_game_in_xvfb
+             COMMAND sh ${CMAKE_SOURCE_DIR}/tools/windows/e2e-wine.sh
+                     ${KESSARIA_PACKAGES}/${KESSARIA_PACKAGE_NAME}.zip)
+    set_tests_properties(windows_game_in_xvfb PROPERTIES TIMEOUT 300)
   endif()
 endif()

@@ -115,7 +115,9 @@ inline int CountLog(const std::string& line) {
 // The whole content of a file, or nothing when it cannot be read.
 inline std::optional<std::string> ReadFile(const std::filesystem::path& path) {
   std::string text;
-  if (ReadWholeFile(path.c_str(), text, kMaxResourceSize) != ReadResult::kOk) return std::nullopt;
+  if (ReadWholeFile(path.string().c_str(), text, kMaxResourceSize) != ReadResult::kOk) {
+    return std::nullopt;
+  }
   return text;
 }
 

@@ -49,7 +49,7 @@ TEST_F(WholeFileTest, AMissingFileIsToldFromOneThatCannotBeRead) {
             ReadResult::kMissing);
   EXPECT_TRUE(bytes.empty());
   // A folder opens but cannot be read.
-  EXPECT_EQ(ReadWholeFile(dir_.c_str(), text, kMaxResourceSize), ReadResult::kRefused);
+  EXPECT_EQ(ReadWholeFile(dir_.string().c_str(), text, kMaxResourceSize), ReadResult::kRefused);
 }
 
 }  // namespace

@@ -52,4 +52,14 @@ TEST_F(WholeFileTest, AMissingFileIsToldFromOneThatCannotBeRead) {
   EXPECT_EQ(ReadWholeFile(dir_.string().c_str(), text, kMaxResourceSize), ReadResult::kRefused);
 }
 
+TEST_F(WholeFileTest, AFileOverTheCapIsRefusedAndOneAtTheCapIsRead) {
+  const std::string path = PathOf("capped.bin");
+  std::ofstream(path, std::ios::binary) << std::string(100, 'x');
+  std::string text = "left over";
+  EXPECT_EQ(ReadWholeFile(path.c_str(), text, 99), ReadResult::kRefused);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(ReadWholeFile(path.c_str(), text, 100), ReadResult::kOk);
+  EXPECT_EQ(text, std::string(100, 'x'));
+}
+
 }  // namespace

@@ -36,3 +36,5 @@ void CloseReadHandle(ReadHandle& file);
 std::FILE* CreateNewFile(const char* path);
 // The line break a new text file gets on this system: "\r\n" on Windows, else "\n".
 const char* SystemLineBreak();
+// Makes standard output carry bytes as they are (Windows would turn "\n" into "\r\n").
+void UseBinaryStandardOutput();

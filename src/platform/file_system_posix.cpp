@@ -86,3 +86,5 @@ std::FILE* CreateNewFile(const char* path) {
 const char* SystemLineBreak() {
   return "\n";
 }
+
+void UseBinaryStandardOutput() {}

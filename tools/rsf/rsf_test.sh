@@ -26,8 +26,8 @@ for f in 0 1 2 3; do
 done
 rsf pack "$T/res" "$T/s.rsf" --store 2>/dev/null || fail "pack --store"
 [ "$(wc -c < "$T/s.rsf")" -gt "$(wc -c < "$T/r3.rsf")" ] || fail "compression saves nothing"
-rsf list "$T/r3.rsf" | grep -q ' IMG/TEXT/HOW.PNG$' || fail "list"
-rsf list "$T/r0.rsf" | grep -q '70000 *- SE/NOISE.WAV$' || fail "list sizes"
+rsf list "$T/r3.rsf" | tr -d "\r" | grep -q ' IMG/TEXT/HOW.PNG$' || fail "list"
+rsf list "$T/r0.rsf" | tr -d "\r" | grep -q '70000 *- SE/NOISE.WAV$' || fail "list sizes"
 
 # Errors: a clear message and a non-zero exit.
 rsf list "$T/missing.rsf" 2>/dev/null && fail "missing archive accepted"

@@ -2,11 +2,6 @@
 # Runs ctest for the Windows build under wine: one persistent wine server and a booted prefix
 # outside the clone, SDL's dummy drivers. Arguments go to ctest (e.g. --test-dir build-win).
 set -eu
-# Windows need a display even for hidden windows (the session-end listener): without one, the
-# suite runs in its own Xvfb. SDL itself stays on its dummy drivers.
-if [ -z "${DISPLAY:-}" ] && [ "${KESSARIA_WINE_XVFB:-}" != 1 ]; then
-  KESSARIA_WINE_XVFB=1 exec xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
-fi
 
 export WINEPREFIX="${WINEPREFIX:-${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}/wine64}"
 export WINEARCH=win64

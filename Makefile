@@ -39,3 +39,24 @@ build-asan: deps-test
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# Windows, cross-built here and tested under wine (tools/windows/), and the Debian package.
+WIN_BUILD ?= build-win
+DEB_BUILD ?= build-deb
+
+.PHONY: windows windows-build windows-test deb
+
+windows-build:
+	prefix=$$(./tools/windows/setup.sh) && \
+	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+	  -DKESSARIA_DEPS_PREFIX="$$prefix" -DCMAKE_BUILD_TYPE=Release -DKESSARIA_BENCH=OFF
+	cmake --build $(WIN_BUILD) -j$(JOBS)
+
+windows: windows-build
+	cmake --build $(WIN_BUILD) --target packages
+
+windows-test: windows
+	./tools/windows/wine-ctest.sh --test-dir $(WIN_BUILD) --output-on-failure
+
+deb:
+	JOBS=$(JOBS) ./tools/deb/make-deb.sh $(DEB_BUILD)

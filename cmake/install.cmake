@@ -1,4 +1,9 @@
 # Installation for a desktop: the game behind a launcher, its data, icons, menu entry, metainfo.
+# Windows has its own layout and packages.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(KESSARIA_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/kessaria)
@@ -31,3 +36,5 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/io.github.kessaria.Kessaria.metainfo.xml
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/LICENSE-ART
               ${CMAKE_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+include(${CMAKE_CURRENT_LIST_DIR}/package-deb.cmake)

@@ -1,7 +1,6 @@
 // Opening files through archives: the candidate search, the remembered folder, members read
 // straight or decoded, the 512 limits, and damaged archives that must fail cleanly.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "archive/archive_table.h"
 #include "archive/archive_writer.h"
 #include "platform/file.h"
+#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 
@@ -62,9 +62,7 @@ class ArchiveFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = fs::current_path();
-    char pattern[] = "/tmp/kessaria_archive_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = MakeTempFolder("kessaria_archive_");
     fs::current_path(dir_);
     UseArchives(1);
     SetArchiveExtension("rsf");

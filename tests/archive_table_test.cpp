@@ -61,6 +61,14 @@ TEST(ArchivePathTest, FullPathComponents) {
       {"/g", "/abs/a.png", V{"abs", "a.png"}},
       {"/g", "\\abs\\a.png", V{"abs", "a.png"}},
       {"/G\xC3\xA9", "R\xC3\xA9s/a", V{"G\xC3\xA9", "R\xC3\xA9s", "a"}},  // UTF-8 kept as is
+      // Windows paths: drive letters, both separators, ".." stopping at the drive.
+      {"C:\\Games\\Kessaria", "res\\img\\a.png",
+       V{"C:", "Games", "Kessaria", "res", "img", "a.png"}},
+      {"C:\\Games", "D:\\data/res\\a.png", V{"D:", "data", "res", "a.png"}},
+      {"C:\\Games", "\\res\\a.png", V{"C:", "res", "a.png"}},
+      {"c:/Games", "..\\..\\..\\a.png", V{"c:", "a.png"}},
+      {"C:\\Games", "d:a.png", V{"d:", "a.png"}},
+      {"/home/u", "C:", V{"C:"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -68,6 +76,10 @@ TEST(ArchivePathTest, FullPathComponents) {
   }
   const V full = {"home", "u", "Game", "res", "a.png"};
   EXPECT_EQ(JoinPath(full, 4), "/home/u/Game/res");
+  EXPECT_EQ(JoinPath({"C:", "Games", "res", "a.png"}, 3), "C:/Games/res");
+  EXPECT_EQ(RootComponents({"C:", "Games"}), 1u);
+  EXPECT_EQ(RootComponents({"home", "u"}), 0u);
+  EXPECT_TRUE(StartsWithFolder({"C:", "Games", "RES", "a.png"}, {"c:", "games", "res"}));
   EXPECT_TRUE(StartsWithFolder(full, {"HOME", "u", "game"}));
   EXPECT_FALSE(StartsWithFolder(full, {"home", "u", "gam"}));
   EXPECT_FALSE(StartsWithFolder({"home"}, {"home", "u"}));

@@ -80,7 +80,8 @@ bool WatchFrame(int) {
 
 TEST(EndToEndTest, FirstPlayThroughAGameBackToTheTitleAndTheBestIsSaved) {
   scene_test::GameDir dir(false);
-  std::filesystem::create_directory_symlink(KESSARIA_SOURCE_DIR "/res", dir.path() / "res");
+  std::filesystem::copy(KESSARIA_SOURCE_DIR "/res", dir.path() / "res",
+                        std::filesystem::copy_options::recursive);
   ResetSceneGlobals();
   ResetInputState();
   g_player = Player{};

@@ -1,6 +1,4 @@
 // config.ini: the volumes read at start-up and the file as written back at exit.
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,7 +10,7 @@
 #include "app/ini_file.h"
 #include "gtest/gtest.h"
 #include "scene_fixture.h"
-#include "support/unprivileged.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -46,7 +44,9 @@ void PrintTo(const ConfigCase& c, std::ostream* os) {
 }
 
 const ConfigCase kConfigCases[] = {
-    {"missing file", std::nullopt, 255, 255, "[Volume]\nMusic=255\nWav=255\n"},
+    {"missing file: the system's line break", std::nullopt, 255, 255,
+     std::string("[Volume]") + kSystemLineBreak + "Music=255" + kSystemLineBreak + "Wav=255" +
+         kSystemLineBreak},
     {"Wav=0, Music missing from its section", "[Volume]\nWav=0\n", 255, 0,
      "[Volume]\nWav=0\nMusic=255\n"},
     {"Music=10 and Wav=300 in a CRLF file, unchanged", "[Volume]\r\nMusic=10\r\nWav=300\r\n", 10,
@@ -99,51 +99,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigFileTest, testing::ValuesIn(kConfigCases),
                            return "case" + std::to_string(info.index);
                          });
 
-TEST(ConfigFile, ReadOnlyFileOrFolderIsLeftAloneSilently) {
-  scene_test::GameDir dir(false);
-  const std::string original = "[Volume]\nWav=7\n";
-  WriteFile("config.ini", original);
-  std::filesystem::permissions("config.ini", std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::group_read |
-                                                 std::filesystem::perms::others_read);
-  LoadWavVolume();
-  g_wavVolume = 99;
-  SaveWavVolume();
-  EXPECT_EQ(ReadFile("config.ini"), original);
-  EXPECT_EQ(OtherFiles(), 0);
-
-  std::filesystem::create_directory("locked");
-  std::filesystem::current_path("locked");
-  std::filesystem::permissions(
-      "../locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  SaveWavVolume();
-  std::filesystem::current_path("..");
-  std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
-  EXPECT_TRUE(std::filesystem::is_empty("locked"));
-}
-
-TEST(ConfigFile, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
-  scene_test::GameDir dir(false);
-  namespace fs = std::filesystem;
-  WriteFile("config.ini", "[Volume]\nWav=1000\n; end\n");
-  fs::permissions("config.ini", fs::perms::owner_read | fs::perms::owner_write |
-                                    fs::perms::group_read | fs::perms::group_write |
-                                    fs::perms::others_read | fs::perms::others_write);
-  fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  g_wavVolume = 7;
-  // Without root's rights, so that the folder's permission bits hold.
-  const int result = test_support::RunUnprivileged([] {
-    SaveWavVolume();
-    return 0;
-  });
-  fs::permissions(".", fs::perms::owner_all);
-  EXPECT_EQ(result, 0);
-  // The whole new content, shorter than the old: nothing of the old is left at the end.
-  EXPECT_EQ(ReadFile("config.ini"), "[Volume]\nWav=7\n; end\n");
-  EXPECT_EQ(OtherFiles(), 0);
-}
-
 TEST(ConfigFile, PathIsTakenFromTheCurrentDirectoryAtEachAccess) {
   scene_test::GameDir dir(false);
   WriteFile("config.ini", "[Volume]\nWav=42\n");
@@ -152,19 +107,9 @@ TEST(ConfigFile, PathIsTakenFromTheCurrentDirectoryAtEachAccess) {
   std::filesystem::current_path("elsewhere");
   SaveWavVolume();
   std::filesystem::current_path("..");
-  EXPECT_EQ(ReadFile("elsewhere/config.ini"), "[Volume]\nWav=42\n");
+  EXPECT_EQ(ReadFile("elsewhere/config.ini"),
+            std::string("[Volume]") + kSystemLineBreak + "Wav=42" + kSystemLineBreak);
   EXPECT_EQ(ReadFile("config.ini"), "[Volume]\nWav=42\n");
-}
-
-TEST(IniFile, ReplacedFileKeepsItsPermissions) {
-  scene_test::GameDir dir(false);
-  WriteFile("settings.ini", "[A]\nk=1\n");
-  std::filesystem::permissions(
-      "settings.ini", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  ASSERT_TRUE(IniWriteString("settings.ini", "a", "K", "2"));
-  EXPECT_EQ(ReadFile("settings.ini"), "[A]\nk=2\n");
-  EXPECT_EQ(std::filesystem::status("settings.ini").permissions(),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

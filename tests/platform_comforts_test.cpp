@@ -3,10 +3,11 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/volume.h"
 #include "platform/volume_control.h"
 #include "support/push_key.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -50,8 +52,7 @@ class ComfortKeys : public testing::Test {
  protected:
   void SetUp() override {
     old_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "kessaria-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
+    dir_ = MakeTempFolder("kessaria");
     fs::current_path(dir_);
     ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
     SetVolumeTargets(&wav_, &music_);
@@ -158,11 +159,9 @@ TEST_F(ComfortKeys, PrintScreenSavesThePresentedPictureAsANewPng) {
   const std::regex name(R"(kessaria-\d{8}-\d{6}-\d{3}(-1)?\.png)");
   for (const fs::path& file : files) {
     EXPECT_TRUE(std::regex_match(file.filename().string(), name)) << file;
-    std::vector<uint8_t> bytes(fs::file_size(file));
-    FILE* in = std::fopen(file.c_str(), "rb");
-    ASSERT_NE(in, nullptr);
-    ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), in), bytes.size());
-    std::fclose(in);
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(bytes.size(), fs::file_size(file));
     DecodedPng png;
     ASSERT_TRUE(DecodePng(bytes.data(), bytes.size(), png));
     ASSERT_EQ(png.width, 640);

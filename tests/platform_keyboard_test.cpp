@@ -10,6 +10,7 @@
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "support/push_key.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ TEST(KeyboardMap, LettersAndDigitsAreCompleteAndNoTwoKeysShareACode) {
 }
 
 TEST(Keyboard, HeldKeysFollowTheEventsThatPumpMessagesHandles) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
+  SetTestEnv("SDL_AUDIODRIVER", "dummy", false);
   ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_Z);
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_LEFT);

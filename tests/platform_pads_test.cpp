@@ -7,6 +7,7 @@
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ class Pads : public ::testing::Test {
   void SetUp() override {
     // No window has focus in a test: let joystick events through anyway.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
+    SetTestEnv("SDL_AUDIODRIVER", "dummy", false);
     ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
   }
   // Ending the platform quits SDL, which drops the virtual devices too.

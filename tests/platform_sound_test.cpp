@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ std::string WriteWav(const std::string& name, double seconds) {
   wav.insert(wav.end(), {'d', 'a', 't', 'a'});
   Put32(wav, samples * 2);
   for (uint32_t i = 0; i < samples; ++i) {
-    Put16(wav, static_cast<int>(8000 * std::sin(i * 2 * M_PI * 440 / 44100)));
+    Put16(wav, static_cast<int>(8000 * std::sin(i * 2 * std::numbers::pi * 440 / 44100)));
   }
   const std::string path = testing::TempDir() + name;
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -60,8 +62,8 @@ void NoteHalt(int channel) {
 class Sound : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);  // a mixer that runs without sound hardware
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    SetTestEnv("SDL_AUDIODRIVER", "dummy", true);  // a mixer that runs without sound hardware
+    SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
     ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
     ASSERT_TRUE(AudioOpened()) << Mix_GetError();
     wav_ = WriteWav("tone.wav", 2.0);
@@ -163,8 +165,8 @@ TEST_F(Sound, LoadsMp3AsSoundAndMusic) {
 }
 
 TEST(SoundWithoutDevice, RunsSilently) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  SetTestEnv("SDL_AUDIODRIVER", "no-such-driver", true);
+  SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
   ASSERT_EQ(PlatformInit(), 0);
   EXPECT_FALSE(AudioOpened());
   const std::string wav = WriteWav("silent.wav", 0.1);

@@ -1,8 +1,7 @@
 // The real SDL platform headless: window, screen mode, presentation, pacing, quit and focus
-// handling under the dummy driver, and the same window under offscreen and Xvfb.
+// handling under the dummy driver (platform_drivers_test runs them under offscreen and Xvfb).
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "platform/message_box.h"
 #include "platform/screen.h"
 #include "support/push_key.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     // Headless unless a run under another driver says otherwise.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
+    SetTestEnv("SDL_AUDIODRIVER", "dummy", false);
     SetWindowTitle("Now loading...");
     ChangeWindowMode(1);
     SetScreenMode(640, 480, 32, 60);
@@ -151,7 +151,7 @@ TEST_F(RealWindow, EndsAndStartsAgain) {
 }
 
 TEST(MessageBox, WithoutADisplayTheTextGoesToStandardError) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);  // as under CTest, also when run by hand
+  SetTestEnv("SDL_VIDEODRIVER", "dummy", true);  // as under CTest, also when run by hand
   testing::internal::CaptureStderr();
   EXPECT_EQ(
       ShowMessageBox(
@@ -202,35 +202,6 @@ TEST_F(Focus, ClosingAnInactiveWindowEndsTheWait) {
   });
   EXPECT_EQ(PumpMessages(), -1);
   later.join();
-}
-
-// Runs this test program again with the RealWindow tests under other drivers. The GL
-// libraries those drivers load are unloaded before a leak report could name them, so leak
-// checking is off in the child; the in-process runs under the dummy driver check ours.
-int RunSelf(const std::string& prefix, const std::string& filter) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
-  const std::string command = prefix + " ASAN_OPTIONS='" + asanOptions + "' /proc/" +
-                              std::to_string(getpid()) + "/exe --gtest_filter=" + filter;
-  return std::system(command.c_str());
-}
-
-TEST(Drivers, RealWindowRunsUnderOffscreenVideoAndDiskAudio) {
-  const std::string audioFile = testing::TempDir() + "kessaria-disk-audio.raw";
-  EXPECT_EQ(
-      RunSelf("env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audioFile,
-              "RealWindow.*"),
-      0);
-  std::remove(audioFile.c_str());
-}
-
-TEST(Drivers, RealWindowRunsUnderXvfb) {
-  ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
-      << "xvfb-run is missing: tools/setup-deps.sh test installs it";
-  EXPECT_EQ(RunSelf("xvfb-run -a -s '-noreset -screen 0 1024x768x24' env SDL_VIDEODRIVER=x11 "
-                    "SDL_AUDIODRIVER=dummy",
-                    "RealWindow.*"),
-            0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/input_devices.h"
 #include "platform/key_bindings.h"
 #include "scene_fixture.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -117,8 +118,12 @@ TEST(VideoSection, CommandLineSettingsAreNotWritten) {
   // A first run without a file: the section is made.
   std::filesystem::remove("config.ini");
   SaveVideoSettings(Make(1280, 960, true, 320, 60, kSharp, false), false, false);
-  EXPECT_EQ(ReadFile("config.ini"),
-            "[Video]\nWidth=1280\nHeight=960\nX=320\nY=60\nScaling=sharp\nFullscreen=0\n");
+  std::string expected;
+  for (const char* line :
+       {"[Video]", "Width=1280", "Height=960", "X=320", "Y=60", "Scaling=sharp", "Fullscreen=0"}) {
+    expected += std::string(line) + kSystemLineBreak;  // a new file gets the system's breaks
+  }
+  EXPECT_EQ(ReadFile("config.ini"), expected);
 }
 
 int CodeOf(SDL_Scancode scancode, SDL_Keycode keycode) {

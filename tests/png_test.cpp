@@ -1,7 +1,6 @@
 // PNG decoding of every colour type and of damaged files; loading images through the table.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -232,11 +232,7 @@ TEST(PngDecode, RejectsAbsurdDimensions) {
 
 class ImageFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kessaria_png_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = MakeTempFolder("kessaria_png_test_"); }
   void TearDown() override {
     FreeAllImages(0);
     std::filesystem::remove_all(dir_);

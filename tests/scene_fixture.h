@@ -1,7 +1,6 @@
 // Shared by the scene tests: a temporary game directory with stand-in assets, and helpers
 // that read the recorded drawing calls frame by frame.
 #pragma once
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "app/whole_file.h"
 #include "platform/scripted.h"
+#include "support/test_env.h"
 
 namespace scene_test {
 
@@ -49,13 +49,12 @@ class GameDir {
  public:
   explicit GameDir(bool standIns) {
     old_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "kessaria-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
+    dir_ = MakeTempFolder("kessaria-");
     std::filesystem::current_path(dir_);
     if (!standIns) return;
     for (const char* path : kGameImages) Write(path, kTinyPng, sizeof kTinyPng);
-    std::filesystem::create_directory_symlink(
-        std::filesystem::path(KESSARIA_SOURCE_DIR) / "res" / "se", dir_ / "res" / "se");
+    std::filesystem::copy(std::filesystem::path(KESSARIA_SOURCE_DIR) / "res" / "se",
+                          dir_ / "res" / "se", std::filesystem::copy_options::recursive);
   }
   ~GameDir() {
     std::filesystem::current_path(old_);
@@ -116,7 +115,9 @@ inline int CountLog(const std::string& line) {
 // The whole content of a file, or nothing when it cannot be read.
 inline std::optional<std::string> ReadFile(const std::filesystem::path& path) {
   std::string text;
-  if (ReadWholeFile(path.c_str(), text, kMaxResourceSize) != ReadResult::kOk) return std::nullopt;
+  if (ReadWholeFile(path.string().c_str(), text, kMaxResourceSize) != ReadResult::kOk) {
+    return std::nullopt;
+  }
   return text;
 }
 

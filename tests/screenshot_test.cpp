@@ -2,7 +2,6 @@
 #include "platform/screenshot.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -36,8 +36,7 @@ class ScreenshotTest : public testing::Test {
  protected:
   void SetUp() override {
     old_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "kessaria-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
+    dir_ = MakeTempFolder("kessaria");
     fs::current_path(dir_);
   }
   void TearDown() override {

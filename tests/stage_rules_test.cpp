@@ -21,6 +21,7 @@
 #include "platform/sound.h"
 #include "stage/stage_scene.h"
 #include "stage/stage_state.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -40,9 +41,7 @@ class StageRulesTest : public ::testing::Test {
     ResetInputState();
     EnableScriptedMode(ScriptedConfig{});
     ASSERT_EQ(PlatformInit(), 0);
-    char pattern[] = "/tmp/stage_rules_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = MakeTempFolder("stage_rules_");
     stage_ = std::make_unique<StageFire>();
     for (int i = 0; i < SE_COUNT; ++i) {
       const std::string path = (dir_ / fs::path(kStageSoundFiles[i]).filename()).string();

@@ -16,6 +16,7 @@
 #include "platform/lifecycle.h"
 #include "platform/scripted.h"
 #include "scene_fixture.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -141,7 +142,9 @@ TEST(Startup, FirstRunWritesMusicThenWav) {
   EnableScriptedMode(config);
   ASSERT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
   DisableScriptedMode();
-  EXPECT_EQ(ReadFile("config.ini"), "[Volume]\nMusic=255\nWav=255\n");
+  // A new config.ini gets the system's line break (CRLF on Windows).
+  const std::string nl = kSystemLineBreak;
+  EXPECT_EQ(ReadFile("config.ini"), "[Volume]" + nl + "Music=255" + nl + "Wav=255" + nl);
 }
 
 }  // namespace

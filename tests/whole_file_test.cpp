@@ -2,7 +2,6 @@
 #include "app/whole_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,17 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "support/test_env.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class WholeFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kessaria_whole_file_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { dir_ = MakeTempFolder("kessaria_whole_file_"); }
   void TearDown() override { fs::remove_all(dir_); }
   std::string PathOf(const char* name) const { return (dir_ / name).string(); }
 
@@ -52,7 +49,17 @@ TEST_F(WholeFileTest, AMissingFileIsToldFromOneThatCannotBeRead) {
             ReadResult::kMissing);
   EXPECT_TRUE(bytes.empty());
   // A folder opens but cannot be read.
-  EXPECT_EQ(ReadWholeFile(dir_.c_str(), text, kMaxResourceSize), ReadResult::kRefused);
+  EXPECT_EQ(ReadWholeFile(dir_.string().c_str(), text, kMaxResourceSize), ReadResult::kRefused);
+}
+
+TEST_F(WholeFileTest, AFileOverTheCapIsRefusedAndOneAtTheCapIsRead) {
+  const std::string path = PathOf("capped.bin");
+  std::ofstream(path, std::ios::binary) << std::string(100, 'x');
+  std::string text = "left over";
+  EXPECT_EQ(ReadWholeFile(path.c_str(), text, 99), ReadResult::kRefused);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(ReadWholeFile(path.c_str(), text, 100), ReadResult::kOk);
+  EXPECT_EQ(text, std::string(100, 'x'));
 }
 
 }  // namespace

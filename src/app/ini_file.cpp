@@ -13,6 +13,7 @@
 
 #include "app/safe_file.h"
 #include "app/whole_file.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -144,11 +145,7 @@ int32_t LeadingDecimal(std::string_view value) {
 std::string LineBreakOf(const std::string& text) {
   size_t newline = text.find('\n');
   if (newline != std::string::npos) return newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
-#ifdef _WIN32
-  return "\r\n";
-#else
-  return "\n";
-#endif
+  return SystemLineBreak();
 }
 
 // The text with value stored under key in section: an existing key's value replaced in place, a

@@ -143,7 +143,7 @@ int FileOpenCapped(const char* path, uint64_t maxSize) {
     return OpenMember(slot, archive, full, g_rememberedFolder.size(), maxSize);
   }
   // Every leading folder, shortest first; never the file's own name.
-  for (size_t count = 1; count < full.size(); ++count) {
+  for (size_t count = RootComponents(full) + 1; count < full.size(); ++count) {
     int archive = AcquireArchive(ArchiveName(full, count));
     if (archive < 0) continue;
     g_rememberedFolder.assign(full.begin(), full.begin() + static_cast<long>(count));

@@ -1,11 +1,11 @@
 // Inside the platform: the few file-system calls that differ between systems. Each system has
-// its own unit (file_system_posix.cpp), chosen by CMake.
+// its own unit (file_system_posix.cpp, file_system_windows.cpp), chosen by CMake.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-// The current working directory as a full path, or "" if it cannot be read.
+// The current working directory as a full path (UTF-8), or "" if it cannot be read.
 std::string CurrentDirectory();
 
 // How an attempt to open a file for reading ended.
@@ -34,3 +34,7 @@ int64_t ReadFileAt(const ReadHandle& file, uint64_t offset, void* buffer, uint64
 void CloseReadHandle(ReadHandle& file);
 // Creates a new file for writing in binary mode; null if it exists already or cannot be made.
 std::FILE* CreateNewFile(const char* path);
+// The line break a new text file gets on this system: "\r\n" on Windows, else "\n".
+const char* SystemLineBreak();
+// Makes standard output carry bytes as they are (Windows would turn "\n" into "\r\n").
+void UseBinaryStandardOutput();

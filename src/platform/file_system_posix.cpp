@@ -82,3 +82,9 @@ std::FILE* CreateNewFile(const char* path) {
   if (!file) close(fd);
   return file;
 }
+
+const char* SystemLineBreak() {
+  return "\n";
+}
+
+void UseBinaryStandardOutput() {}

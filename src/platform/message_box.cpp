@@ -10,6 +10,7 @@
 
 #include "platform/scripted.h"
 #include "platform/scripted_state.h"
+#include "platform/warning_box.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ int ShowMessageBox(const char* text) {
     ScriptLogLine("MessageBox " + message);
     return 0;
   }
-  if (HeadlessVideoDriver() ||
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "", message.c_str(), nullptr) != 0) {
+  if (HeadlessVideoDriver() || !ShowSystemWarningBox(message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
   return 0;

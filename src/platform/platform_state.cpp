@@ -1,7 +1,7 @@
 // The platform's run flags: plain values, so that no platform file has to ask the lifecycle.
 #include "platform/platform_state.h"
 
-#include <csignal>
+#include <atomic>
 
 namespace {
 
@@ -11,8 +11,10 @@ struct RunState {
   std::chrono::steady_clock::time_point clockStart = std::chrono::steady_clock::now();
 };
 
-// Set from a signal handler too, so a plain sig_atomic_t outside the record.
-volatile std::sig_atomic_t g_closed = 0;
+// Set from a signal handler or the system's stop thread too, so a lock-free atomic outside the
+// record.
+std::atomic<int> g_closed = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 RunState& State() {
   static RunState state;

@@ -1,10 +1,10 @@
 // Every test program runs headless unless its environment names other SDL drivers.
-#include <cstdlib>
+#include "support/test_env.h"
 
 namespace {
 const bool kHeadless = [] {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
+  SetTestEnv("SDL_AUDIODRIVER", "dummy", false);
   return true;
 }();
 }  // namespace

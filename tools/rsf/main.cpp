@@ -93,7 +93,8 @@ int Pack(int argc, char** argv) {
     if (fs::equivalent(it->path(), outPath, fileEc)) continue;  // never pack the output itself
     ArchiveInput input;
     input.path = fs::relative(it->path(), dir).generic_string();
-    const ReadResult read = ReadWholeFile(it->path().c_str(), input.data, kMaxResourceSize);
+    const ReadResult read =
+        ReadWholeFile(it->path().string().c_str(), input.data, kMaxResourceSize);
     if (read == ReadResult::kRefused) {
       return Fail("cannot read " + it->path().string() + ": not a regular file of at most " +
                   std::to_string(kMaxResourceSize / kMiB) + " MiB");
@@ -179,6 +180,7 @@ int Cat(int argc, char** argv) {
   }
   std::vector<uint8_t> bytes;
   if (!LoadMember(archive, entry, bytes)) return Fail(std::string("member damaged: ") + argv[3]);
+  UseBinaryStandardOutput();  // the member's bytes exactly, on every system
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
     return Fail("cannot write to standard output");
   }

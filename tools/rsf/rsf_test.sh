@@ -1,7 +1,10 @@
 #!/bin/sh
 # rsf end to end: pack every format, list, cat, extract, and the error exits.
+# Usage: rsf_test.sh RSF [RUNNER] (RUNNER runs a cross-built rsf, e.g. wine64).
 set -u
 RSF="$1"
+RUNNER="${2:-}"
+rsf() { $RUNNER "$RSF" "$@"; }
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -13,33 +16,33 @@ printf 'how' > "$T/res/img/text/How.png"
 : > "$T/res/se/empty.wav"
 
 for f in 0 1 2 3; do
-  "$RSF" pack "$T/res" "$T/r$f.rsf" --format $f 2>/dev/null || fail "pack format $f"
-  "$RSF" extract "$T/r$f.rsf" "$T/out$f" || fail "extract format $f"
+  rsf pack "$T/res" "$T/r$f.rsf" --format $f 2>/dev/null || fail "pack format $f"
+  rsf extract "$T/r$f.rsf" "$T/out$f" || fail "extract format $f"
   for p in se/noise.wav img/title_bg.png img/text/How.png se/empty.wav; do
     up=$(echo "$p" | tr a-z A-Z)
     cmp -s "$T/res/$p" "$T/out$f/$up" || fail "format $f extract $p"
-    "$RSF" cat "$T/r$f.rsf" "$p" | cmp -s - "$T/res/$p" || fail "format $f cat $p"
+    rsf cat "$T/r$f.rsf" "$p" | cmp -s - "$T/res/$p" || fail "format $f cat $p"
   done
 done
-"$RSF" pack "$T/res" "$T/s.rsf" --store 2>/dev/null || fail "pack --store"
+rsf pack "$T/res" "$T/s.rsf" --store 2>/dev/null || fail "pack --store"
 [ "$(wc -c < "$T/s.rsf")" -gt "$(wc -c < "$T/r3.rsf")" ] || fail "compression saves nothing"
-"$RSF" list "$T/r3.rsf" | grep -q ' IMG/TEXT/HOW.PNG$' || fail "list"
-"$RSF" list "$T/r0.rsf" | grep -q '70000 *- SE/NOISE.WAV$' || fail "list sizes"
+rsf list "$T/r3.rsf" | tr -d "\r" | grep -q ' IMG/TEXT/HOW.PNG$' || fail "list"
+rsf list "$T/r0.rsf" | tr -d "\r" | grep -q '70000 *- SE/NOISE.WAV$' || fail "list sizes"
 
 # Errors: a clear message and a non-zero exit.
-"$RSF" list "$T/missing.rsf" 2>/dev/null && fail "missing archive accepted"
-"$RSF" list "$T/res/se/noise.wav" 2>/dev/null && fail "non-archive accepted"
-"$RSF" cat "$T/r3.rsf" img/nothere.png 2>/dev/null && fail "missing member accepted"
-"$RSF" cat "$T/r3.rsf" img 2>/dev/null && fail "directory printed as a member"
-"$RSF" pack "$T/nothere" "$T/x.rsf" 2>/dev/null && fail "missing folder packed"
-"$RSF" pack "$T/res" "$T/x.rsf" --format 4 2>/dev/null && fail "format 4 accepted"
-"$RSF" frobnicate 2>/dev/null && fail "unknown command accepted"
+rsf list "$T/missing.rsf" 2>/dev/null && fail "missing archive accepted"
+rsf list "$T/res/se/noise.wav" 2>/dev/null && fail "non-archive accepted"
+rsf cat "$T/r3.rsf" img/nothere.png 2>/dev/null && fail "missing member accepted"
+rsf cat "$T/r3.rsf" img 2>/dev/null && fail "directory printed as a member"
+rsf pack "$T/nothere" "$T/x.rsf" 2>/dev/null && fail "missing folder packed"
+rsf pack "$T/res" "$T/x.rsf" --format 4 2>/dev/null && fail "format 4 accepted"
+rsf frobnicate 2>/dev/null && fail "unknown command accepted"
 
 # A member name that climbs out of the target folder is refused, the others extracted.
 mkdir -p "$T/evil"
 printf 'x' > "$T/evil/AAAAAA"
 printf 'y' > "$T/evil/ok"
-"$RSF" pack "$T/evil" "$T/evil.rsf" --format 0 2>/dev/null || fail "pack evil"
+rsf pack "$T/evil" "$T/evil.rsf" --format 0 2>/dev/null || fail "pack evil"
 # Rename member AAAAAA to ../../E (same padded length) inside the scrambled file.
 python3 - "$T/evil.rsf" <<'PY' || fail "patch"
 import sys
@@ -53,7 +56,7 @@ plain[at - 2:at] = sum(b"../../E").to_bytes(2, "little")
 open(path, "wb").write(bytes(b ^ key[i % 12] for i, b in enumerate(plain)))
 PY
 mkdir -p "$T/x/y"
-"$RSF" extract "$T/evil.rsf" "$T/x/y" 2>/dev/null && fail "escaping member accepted"
+rsf extract "$T/evil.rsf" "$T/x/y" 2>/dev/null && fail "escaping member accepted"
 [ -e "$T/E" ] || [ -e "$T/x/E" ] && fail "file written outside the folder"
 [ -f "$T/x/y/OK" ] || fail "safe member not extracted"
 echo "rsf: all good"

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+
+#include <random>
 #include <string>
 #include <vector>
 
@@ -237,9 +239,14 @@ class SoundNames {
 
   bool Load(int32_t* handles) {
     if (LoadFrom("", handles)) return true;
-    char pattern[] = "/tmp/stage-sim-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return false;
-    tempDir_ = pattern;
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec) return false;
+    for (unsigned n = std::random_device{}();; ++n) {
+      tempDir_ = base / ("stage-sim-" + std::to_string(n));
+      if (fs::create_directory(tempDir_, ec)) break;
+      if (ec) return false;
+    }
     for (const char* file : kStageSoundFiles) {
       std::ofstream(tempDir_ / fs::path(file).filename());
     }

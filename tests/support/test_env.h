@@ -1,0 +1,16 @@
+// Portable helpers for the tests: environment variables and fresh temporary folders.
+#pragma once
+#include <filesystem>
+#include <string>
+
+// Sets an environment variable; keeps an existing value unless overwrite is true.
+void SetTestEnv(const char* name, const char* value, bool overwrite);
+// Makes a new, empty folder in the system's temporary folder whose name starts with stem.
+std::filesystem::path MakeTempFolder(const std::string& stem);
+
+// The line break the game gives a new text file on this system.
+#ifdef _WIN32
+inline constexpr const char* kSystemLineBreak = "\r\n";
+#else
+inline constexpr const char* kSystemLineBreak = "\n";
+#endif

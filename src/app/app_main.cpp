@@ -6,6 +6,7 @@
 
 #include "app/hiscore.h"
 #include "app/scene.h"
+#include "platform/leave_handler.h"
 #include "stage/stage_scene.h"
 #include "title/title.h"
 
@@ -23,6 +24,11 @@ void Visit() {
   scene->Run();
 }
 
+// Only the normal mode's best decides whether there is anything to save; the file holds both.
+void SaveBestScores() {
+  if (g_hiscore[MODE_NORMAL] > 0) SaveHiscore(g_hiscore);
+}
+
 }  // namespace
 
 void AppMain() {
@@ -32,6 +38,7 @@ void AppMain() {
     g_firstPlay = 1;
     g_hiscore[MODE_NORMAL] = 0;
   }
+  SetLeaveHandler(SaveBestScores);
 
   while (g_nextScene != SCENE_EXIT) {
     switch (g_nextScene) {
@@ -51,6 +58,6 @@ void AppMain() {
     }
   }
 
-  // Only the normal mode's best decides; the file holds both.
-  if (g_hiscore[MODE_NORMAL] > 0) SaveHiscore(g_hiscore);
+  SetLeaveHandler(nullptr);
+  SaveBestScores();
 }

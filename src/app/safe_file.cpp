@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/saved_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -99,6 +101,7 @@ bool ReplaceFileSafely(const fs::path& path, const std::vector<uint8_t>& bytes) 
     return false;
   }
   FlushFolder(FolderOf(target));
+  KeepSavedFile(target.c_str());
   return true;
 }
 

@@ -1,0 +1,17 @@
+// In the browser a saved file is copied into the IndexedDB-backed folder, which is then written
+// back to the browser's storage (the page's storage script mounted it and restored its files
+// before the game started).
+#include <emscripten.h>
+
+#include "platform/saved_files.h"
+
+namespace {
+
+EM_JS(void, StoreInBrowser, (const char* path),
+      { Module["kessariaStorage"].keep(UTF8ToString(path)); });
+
+}  // namespace
+
+void KeepSavedFile(const char* path) {
+  StoreInBrowser(path);
+}

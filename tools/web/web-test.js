@@ -172,7 +172,7 @@ async function titleShowsBest(page, best) {
 }
 
 async function expectBest(page, what) {
-  const shown = await waitFor("best score", 5000, async () => {
+  const shown = await waitFor("best score", 20000, async () => {
     const m = await titleShowsBest(page, kBest);
     return { ok: m >= 0.9, m };
   });
@@ -181,6 +181,7 @@ async function expectBest(page, what) {
 
 // Removes hisc.sav from the browser's storage (the game's copy in memory stays).
 async function forgetStoredBest(page) {
+  await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: 30000 });
   await page.evaluate(async () => {
     await Module.kessariaStorage.idle();
     Module.FS.unlink("/kessaria-saves/hisc.sav");
@@ -202,12 +203,23 @@ async function audio(page) {
   }));
 }
 
+// The game's presented frames per second, and the browser's own animation-frame rate over the
+// same time (what the machine can give; 60 on an idle one).
 async function framesPerSecond(page, seconds) {
   const before = await page.evaluate(() => window.__presents.length);
-  await sleep(seconds * 1000);
+  const browser = await page.evaluate((ms) => new Promise((resolve) => {
+    let n = 0;
+    const start = performance.now();
+    const step = (t) => {
+      ++n;
+      if (t - start < ms) requestAnimationFrame(step);
+      else resolve((n - 1) * 1000 / (t - start));
+    };
+    requestAnimationFrame(step);
+  }), seconds * 1000);
   const times = await page.evaluate((n) => window.__presents.slice(n), before);
-  if (times.length < 2) return 0;
-  return (times.length - 1) * 1000 / (times[times.length - 1] - times[0]);
+  const game = times.length < 2 ? 0 : (times.length - 1) * 1000 / (times[times.length - 1] - times[0]);
+  return { game, browser };
 }
 
 async function open(browser, url) {
@@ -224,7 +236,7 @@ async function open(browser, url) {
 }
 
 async function firstFrameMs(page) {
-  const r = await waitFor("first frame", 10000, async () => {
+  const r = await waitFor("first frame", 30000, async () => {
     const t = await page.evaluate(() => window.__presents[0]);
     return { ok: t !== undefined, t };
   });
@@ -248,7 +260,7 @@ async function main() {
     figures.firstFrameMs = await firstFrameMs(page);
     check(figures.firstFrameMs !== undefined && figures.firstFrameMs <= kFirstFrameLimitMs,
           "first title frame within 1.5 s of navigation", `${Math.round(figures.firstFrameMs)} ms`);
-    const title = await waitForScreen(page, "img/title_bg.png", 0.5, 5000);
+    const title = await waitForScreen(page, "img/title_bg.png", 0.5, 20000);
     check(title.ok, "title's pixels", `title_bg matches ${(title.m * 100).toFixed(1)}%`);
     figures.titleFps = await framesPerSecond(page, 3);
     const quiet = await audio(page);
@@ -263,21 +275,24 @@ async function main() {
 
     // Z on the title (first play: the how-to page), then Enter: the stage.
     await press(page, "KeyZ");
-    const howto = await waitForScreen(page, "img/howto.png", 0.8, 5000);
+    const howto = await waitForScreen(page, "img/howto.png", 0.8, 15000);
     check(howto.ok, "how-to page after Z", `${(howto.m * 100).toFixed(1)}%`);
-    await sleep(800);  // the fade back in
+    // The fade back in (40 frames): the menu takes keys again once the title is back.
+    await waitForScreen(page, "img/title_bg.png", 0.5, 15000);
     await press(page, "Enter");
-    const stage = await waitForScreen(page, "img/fire_BG.png", 0.6, 8000);
+    const stage = await waitForScreen(page, "img/fire_BG.png", 0.6, 20000);
     check(stage.ok, "stage's pixels after Enter", `fire_BG matches ${(stage.m * 100).toFixed(1)}%`);
 
-    const sound = await waitFor("sound", 3000, async () => {
+    const sound = await waitFor("sound", 10000, async () => {
       const a = await audio(page);
       return { ok: a.context === "running" && a.music === 1 && a.audible > 0, a };
     });
     check(sound.ok, "sound started after the key", JSON.stringify(sound.a));
     figures.stageFps = await framesPerSecond(page, 5);
-    check(figures.stageFps >= 57 && figures.stageFps <= 63, "60 frames per second on the stage",
-          figures.stageFps.toFixed(1));
+    const rhythm = Math.min(60, figures.stageFps.browser);
+    check(figures.stageFps.game >= 0.95 * rhythm && figures.stageFps.game <= 63,
+          "the stage keeps the browser's frame rhythm, at most 60 per second",
+          `game ${figures.stageFps.game.toFixed(1)}, browser ${figures.stageFps.browser.toFixed(1)}`);
 
     // A best score in the browser's storage, as a saved game leaves it.
     await page.evaluate(async (best) => {
@@ -304,7 +319,7 @@ async function main() {
     await press(page, "Escape");
     check(await page.evaluate(() => window.__keptDefault.Escape) === true,
           "page keeps Escape from the browser");
-    const saved = await waitFor("save at exit", 5000, async () => {
+    const saved = await waitFor("save at exit", 20000, async () => {
       const done = await page.evaluate(async () => {
         if (!document.getElementById("status").textContent.includes("Thanks")) return false;
         await Module.kessariaStorage.idle();

@@ -23,6 +23,8 @@ target_link_libraries(kessaria PRIVATE PkgConfig::SDL2_MIXER)
 target_link_options(kessaria PRIVATE
   # The game's blocking loops stay; Asyncify hands control back to the browser while they wait.
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
+  # Optimised for size: the page, script, wasm and data are meant to stay within 4 MB.
+  -Os
   -sALLOW_MEMORY_GROWTH=1
   -sEXIT_RUNTIME=1
   -sENVIRONMENT=web

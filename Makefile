@@ -41,8 +41,7 @@ build-asan: deps-test
 # The web page in $(WEB_BUILD)/; its libraries are built once into a cache outside the clone.
 # emcc needs Debian's node modules (acorn) when the machine's node is not Debian's.
 # The desktop build's rsf tool packs res/ for the page.
-web: deps-run
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+web: game
 	cmake --build $(BUILD) -j$(JOBS) --target rsf
 	prefix=$$(./tools/web/build-deps.sh) && \
 	  emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESSARIA_WEB_DEPS="$$prefix" \

@@ -123,6 +123,7 @@ bool WriteFileInPlace(const fs::path& path, const std::vector<uint8_t>& bytes, b
   if (ok && g_replaceHook != nullptr) ok = g_replaceHook(target);
   if (ok) ok = fsync(fd) == 0;
   if (close(fd) != 0) ok = false;
+  if (ok) KeepSavedFile(target.c_str());
   return ok;
 }
 

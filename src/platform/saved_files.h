@@ -4,3 +4,6 @@
 // Called once path has been saved in full: the web build copies it into the browser's storage;
 // elsewhere the file on disk is all there is, and nothing happens.
 void KeepSavedFile(const char* path);
+// Called once path has been removed: the web build removes its copy from the browser's storage;
+// elsewhere nothing happens.
+void ForgetSavedFile(const char* path);

@@ -18,6 +18,7 @@ const kBest = 12345;  // the best score written into the browser's storage
 const kFirstFrameLimitMs = 1500;
 
 const failures = [];
+const dialogs = [];
 const figures = {};
 
 function check(ok, what, detail) {
@@ -225,6 +226,11 @@ async function framesPerSecond(page, seconds) {
 async function open(browser, url) {
   const page = await browser.newPage();
   page.on("pageerror", (e) => console.log(`page error: ${e.message}`));
+  // The game's message boxes are the browser's alerts: noted and dismissed.
+  page.on("dialog", async (d) => {
+    dialogs.push(d.message());
+    await d.dismiss();
+  });
   page.on("console", (m) => {
     if (m.type() === "error" || m.type() === "warn") console.log(`page ${m.type()}: ${m.text()}`);
   });
@@ -293,6 +299,27 @@ async function main() {
     check(figures.stageFps.game >= 0.95 * rhythm && figures.stageFps.game <= 63,
           "the stage keeps the browser's frame rhythm, at most 60 per second",
           `game ${figures.stageFps.game.toFixed(1)}, browser ${figures.stageFps.browser.toFixed(1)}`);
+
+    // A damaged hisc.sav in the browser's storage: the game says so once and removes it, from
+    // the browser's storage too.
+    await page.evaluate(async () => {
+      Module.FS.writeFile("/hisc.sav", new Uint8Array([1, 2, 3]));
+      Module.kessariaStorage.keep("/hisc.sav");
+      await Module.kessariaStorage.idle();
+    });
+    await page.close();
+    dialogs.length = 0;
+    page = await open(browser, url);
+    const removed = await waitFor("damaged file removed", 20000, async () => {
+      const stored = await page.evaluate(async () => {
+        if (!window.Module || !Module.calledRun) return "not started";
+        await Module.kessariaStorage.idle();
+        return Module.FS.analyzePath("/kessaria-saves/hisc.sav").exists ? "kept" : "removed";
+      });
+      return { ok: dialogs.length > 0 && stored === "removed", stored };
+    });
+    check(removed.ok, "a damaged hisc.sav is reported and removed from the browser's storage",
+          `${dialogs.length} message(s), stored copy ${removed.stored}`);
 
     // A best score in the browser's storage, as a saved game leaves it.
     await page.evaluate(async (best) => {

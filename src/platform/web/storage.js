@@ -1,7 +1,8 @@
 // Saved files in the browser. Before the game starts, the IndexedDB-backed folder is mounted and
 // read from the browser's storage, and its files are copied into the current folder, where the
 // game reads config.ini and hisc.sav. After every save the game hands the file to keep(), which
-// copies it into the folder and writes the folder back to the browser's storage.
+// copies it into the folder and writes the folder back to the browser's storage; a file the game
+// removes (a damaged hisc.sav) goes to forget(), which removes it there too.
 (function () {
   var folder = "/kessaria-saves";
   var writing = Promise.resolve();
@@ -19,6 +20,18 @@
     });
   }
 
+  // Writes the folder back to the browser's storage after the writes started before.
+  function writeBack() {
+    writing = writing.then(function () {
+      return new Promise(function (resolve) {
+        FS.syncfs(false, function (error) {
+          if (error) console.warn("kessaria: writing the browser's storage failed", error);
+          resolve();
+        });
+      });
+    });
+  }
+
   Module["kessariaStorage"] = {
     // Copies the saved file at path into the stored folder and writes the folder back.
     keep: function (path) {
@@ -28,14 +41,20 @@
         console.warn("kessaria: " + path + " not kept in the browser's storage", e);
         return;
       }
-      writing = writing.then(function () {
-        return new Promise(function (resolve) {
-          FS.syncfs(false, function (error) {
-            if (error) console.warn("kessaria: writing the browser's storage failed", error);
-            resolve();
-          });
-        });
-      });
+      writeBack();
+    },
+    // Removes the stored copy of the file at path (if there is one) and writes the folder back.
+    forget: function (path) {
+      var stored = folder + "/" + PATH.basename(path);
+      try {
+        FS.unlink(stored);
+      } catch (e) {
+        if (FS.analyzePath(stored).exists) {
+          console.warn("kessaria: " + path + " not removed from the browser's storage", e);
+        }
+        return;
+      }
+      writeBack();
     },
     // Resolves once every write started so far has finished.
     idle: function () {

@@ -143,7 +143,7 @@ timed() {
 install_packages
 
 # The cache key covers the build recipes and the compiler, not the rest of this script.
-KEY=$( (declare -f build_zlib build_libpng build_sdl2 build_sdl2_mixer && emcc --version | head -n 1) |
+KEY=$( (declare -f build_zlib build_libpng build_sdl2 build_sdl2_mixer && emcc --version | sed -n 1p) |
   sha256sum | cut -c1-12)
 CACHE="$CACHE_ROOT/web-$KEY"
 PREFIX="$CACHE/prefix"

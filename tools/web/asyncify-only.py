@@ -7,13 +7,13 @@ Usage: asyncify-only.py PROGRAM.wasm OUT.txt
 PROGRAM.wasm is a link of the same objects with function names kept (--profiling-funcs) and
 without Asyncify. A function can pause when it calls one that can, or when it makes an indirect
 call whose signature matches a function in the table that can, where both the caller and that
-function are among GAME_INDIRECT: the indirect calls that lead to a wait
-(the frame pacer calling its clock's functions, the scene loop calling the scenes' virtual
-methods, SDL's present reaching its pause through its driver tables). Other indirect calls in the
-libraries (SDL's drivers, libpng's callbacks, the C library's streams) never lead to a wait in
-this program: SDL_Delay is called only by SDL's threads and drivers the page does not use, and
-fd_sync returns at once for the in-memory files the game writes. Without this, Asyncify counts every indirect call as a possible pause and
-instruments most of the program.
+function are among GAME_INDIRECT: the indirect calls that lead to a wait (the frame pacer calling
+its clock's functions, the scene loop calling the scenes' virtual methods, SDL's present reaching
+its pause through its driver tables). Other indirect calls in the libraries (SDL's drivers,
+libpng's callbacks, the C library's streams) never lead to a wait in this program: SDL_Delay is
+called only by SDL's threads and drivers the page does not use, and fd_sync returns at once for
+the in-memory files the game writes. Without this, Asyncify counts every indirect call as a
+possible pause and instruments most of the program.
 
 Each name is written as a pattern in which every character the list format cannot carry is '*',
 so a pattern may match a few more functions than its own (instrumenting more is always safe).

@@ -165,9 +165,13 @@ fetch_source libpng1.6 "$WORK/src/libpng"
 fetch_source libsdl2 "$WORK/src/sdl2"
 fetch_source libsdl2-mixer "$WORK/src/sdl2-mixer"
 
+# SDL2's configure step is minutes of one-at-a-time compiler checks: it runs while zlib and libpng
+# build on the other core.
+timed sdl2 build_sdl2 &
+sdl2_job=$!
 timed zlib build_zlib
 timed libpng build_libpng
-timed sdl2 build_sdl2
+wait "$sdl2_job"
 timed sdl2-mixer build_sdl2_mixer
 
 cp "$WORK/versions" "$CACHE/versions"

@@ -58,12 +58,11 @@ target_link_options(kessaria PRIVATE
   # Optimised for size: the page, script, wasm and data are meant to stay within 4 MB.
   -Os
   "SHELL:--pre-js ${_web}/storage.js"
-  "SHELL:--pre-js ${_web}/audio_start.js"
   "SHELL:--preload-file ${_rsf}@/res.rsf")
 add_custom_command(TARGET kessaria POST_BUILD
   COMMAND ${KESSARIA_WASM_OBJCOPY} --remove-section=name $<TARGET_FILE_DIR:kessaria>/kessaria.wasm
   VERBATIM)
-set_property(TARGET kessaria APPEND PROPERTY LINK_DEPENDS ${_web}/storage.js ${_web}/audio_start.js ${_rsf}
+set_property(TARGET kessaria APPEND PROPERTY LINK_DEPENDS ${_web}/storage.js ${_rsf}
   ${_asyncify_only})
 
 configure_file(${_web}/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)

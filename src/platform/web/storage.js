@@ -62,14 +62,6 @@
     },
   };
 
-  // Opens the storage's database while the program still downloads (the first use in a browser
-  // profile can take a few hundred milliseconds); the mount below then finds it open.
-  setTimeout(function () {
-    IDBFS.getDB(folder, function (error) {
-      if (error) console.warn("kessaria: opening the browser's storage failed", error);
-    });
-  }, 0);
-
   var preRun = Module["preRun"] || [];
   if (typeof preRun === "function") preRun = [preRun];
   preRun.push(function () {

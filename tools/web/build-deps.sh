@@ -2,11 +2,13 @@
 # Builds the web build's libraries (zlib, libpng, SDL2, SDL2_mixer) as static wasm libraries from Debian
 # source packages with Debian's Emscripten, into a cache outside the clone. Prints the install prefix.
 #
-# The cache folder is named after this script and the compiler, so a warm cache is used as it stands:
-#   ${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}/web-<hash>/prefix
+# The cache folder is named after the build recipes, the compiler and SDL2's check results
+# (sdl2-checks.cmake, made from a full configure with this compiler), so a warm cache is used as it
+# stands:   ${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}/web-<hash>/prefix
 # Set-up (packages, deb-src entries, source downloads) happens only on a cold cache.
 set -euo pipefail
 
+HERE="$(cd "$(dirname "$0")" && pwd)"
 CACHE_ROOT="${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}"
 JOBS="${JOBS:-2}"
 PACKAGES="emscripten chromium dpkg-dev cmake ninja-build pkg-config python3"
@@ -107,9 +109,10 @@ build_libpng() {
 build_sdl2() {
   local src
   src=$(source_dir "$WORK/src/sdl2")
-  emcmake cmake -S "$src" -B "$WORK/build/sdl2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-    -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF >"$WORK/sdl2.log" 2>&1
+  # The seed holds the results of SDL2's configure checks, which otherwise take minutes.
+  emcmake cmake -C "$HERE/sdl2-checks.cmake" -S "$src" -B "$WORK/build/sdl2" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+    -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF >"$WORK/sdl2.log" 2>&1
   cmake --build "$WORK/build/sdl2" -j"$JOBS" >>"$WORK/sdl2.log" 2>&1
   cmake --install "$WORK/build/sdl2" >>"$WORK/sdl2.log" 2>&1
 }
@@ -143,7 +146,8 @@ timed() {
 install_packages
 
 # The cache key covers the build recipes and the compiler, not the rest of this script.
-KEY=$( (declare -f build_zlib build_libpng build_sdl2 build_sdl2_mixer && emcc --version | sed -n 1p) |
+KEY=$( (declare -f build_zlib build_libpng build_sdl2 build_sdl2_mixer && emcc --version | sed -n 1p &&
+  cat "$HERE/sdl2-checks.cmake") |
   sha256sum | cut -c1-12)
 CACHE="$CACHE_ROOT/web-$KEY"
 PREFIX="$CACHE/prefix"
@@ -165,8 +169,7 @@ fetch_source libpng1.6 "$WORK/src/libpng"
 fetch_source libsdl2 "$WORK/src/sdl2"
 fetch_source libsdl2-mixer "$WORK/src/sdl2-mixer"
 
-# SDL2's configure step is minutes of one-at-a-time compiler checks: it runs while zlib and libpng
-# build on the other core.
+# SDL2 configures and builds while zlib and libpng build.
 timed sdl2 build_sdl2 &
 sdl2_job=$!
 timed zlib build_zlib

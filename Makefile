@@ -3,9 +3,10 @@
 JOBS ?= 2
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD ?= build-web
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test asan deps-run deps-test game build build-asan clean
+.PHONY: run test asan deps-run deps-test configure game build build-asan clean web web-test
 
 run: game
 	./$(BUILD)/kessaria
@@ -24,10 +25,12 @@ deps-test:
 
 # The game alone. A new build folder leaves the tests and benchmarks out; one that make test
 # configured keeps them.
-game: deps-run
+game: configure
+	cmake --build $(BUILD) -j$(JOBS) --target kessaria
+
+configure: deps-run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF)
-	cmake --build $(BUILD) -j$(JOBS) --target kessaria
 
 build: deps-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=ON
@@ -37,8 +40,21 @@ build-asan: deps-test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKESSARIA_SANITIZE=ON -DKESSARIA_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
+# The web page in $(WEB_BUILD)/; its libraries are built once into a cache outside the clone.
+# emcc needs Debian's node modules (acorn) when the machine's node is not Debian's.
+# The desktop build's rsf tool packs res/ for the page.
+web: configure
+	cmake --build $(BUILD) -j$(JOBS) --target rsf
+	prefix=$$(./tools/web/build-deps.sh) && \
+	  emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESSARIA_WEB_DEPS="$$prefix" \
+	    -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" -DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS) --target kessaria
+
+web-test: web
+	./tools/web/run-test.sh $(WEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
 
 # Windows, cross-built here and tested under wine (tools/windows/), and the Debian package.
 WIN_BUILD ?= build-win

@@ -7,6 +7,7 @@
 #include "app/hiscore.h"
 #include "app/replay_keeper.h"
 #include "app/scene.h"
+#include "platform/leave_handler.h"
 #include "stage/stage_scene.h"
 #include "title/title.h"
 
@@ -24,6 +25,11 @@ void Visit() {
   scene->Run();
 }
 
+// Only the normal mode's best decides whether there is anything to save; the file holds both.
+void SaveBestScores() {
+  if (g_hiscore[MODE_NORMAL] > 0) SaveHiscore(g_hiscore);
+}
+
 }  // namespace
 
 void AppMain() {
@@ -33,6 +39,7 @@ void AppMain() {
     g_firstPlay = 1;
     g_hiscore[MODE_NORMAL] = 0;
   }
+  SetLeaveHandler(SaveBestScores);
 
   // Every game is recorded and kept in replays/.
   ReplayKeeper replays;
@@ -56,7 +63,6 @@ void AppMain() {
   }
 
   SetStageInputTap(nullptr);
-
-  // Only the normal mode's best decides; the file holds both.
-  if (g_hiscore[MODE_NORMAL] > 0) SaveHiscore(g_hiscore);
+  SetLeaveHandler(nullptr);
+  SaveBestScores();
 }

@@ -10,6 +10,7 @@
 #include "app/safe_file.h"
 #include "app/whole_file.h"
 #include "platform/message_box.h"
+#include "platform/saved_files.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ bool LoadHiscore(int32_t record[2]) {
     buffer.shrink_to_fit();
     ShowMessageBox(error);
     std::error_code ignored;
-    std::filesystem::remove(kFileName, ignored);
+    if (std::filesystem::remove(kFileName, ignored)) ForgetSavedFile(kFileName);
     return false;
   }
   record[0] = loaded[0];

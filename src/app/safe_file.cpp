@@ -3,9 +3,11 @@
 // platform (platform/file_replace.h).
 #include "app/safe_file.h"
 
+#include <string>
 #include <system_error>
 
 #include "platform/file_replace.h"
+#include "platform/saved_files.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +25,12 @@ fs::path ResolvedTarget(const fs::path& path) {
   return path;
 }
 
+// The path as UTF-8 bytes, the form the platform's saved-file calls take on every system.
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 fs::path FolderOf(const fs::path& path) {
   fs::path folder = path.parent_path();
   return folder.empty() ? fs::path(".") : folder;
@@ -38,7 +46,10 @@ bool CanReplaceFile(const fs::path& path) {
 }
 
 bool ReplaceFileSafely(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  return SystemReplaceFile(ResolvedTarget(path), bytes, g_replaceHook);
+  const fs::path target = ResolvedTarget(path);
+  if (!SystemReplaceFile(target, bytes, g_replaceHook)) return false;
+  KeepSavedFile(Utf8(target).c_str());
+  return true;
 }
 
 bool CanWriteFileInPlace(const fs::path& path) {
@@ -48,7 +59,10 @@ bool CanWriteFileInPlace(const fs::path& path) {
 }
 
 bool WriteFileInPlace(const fs::path& path, const std::vector<uint8_t>& bytes, bool truncate) {
-  return SystemWriteInPlace(ResolvedTarget(path), bytes, truncate, g_replaceHook);
+  const fs::path target = ResolvedTarget(path);
+  if (!SystemWriteInPlace(target, bytes, truncate, g_replaceHook)) return false;
+  KeepSavedFile(Utf8(target).c_str());
+  return true;
 }
 
 void SetReplaceFileHook(ReplaceFileHook hook) {

@@ -1,0 +1,68 @@
+# The web page: build-web/ holds index.html, kessaria.js, kessaria.wasm and kessaria.data, which
+# carries res.rsf (res/ packed and compressed by a host build of the rsf tool).
+set(KESSARIA_RSF_TOOL "" CACHE FILEPATH "The rsf tool of a desktop build, which packs res/")
+if(NOT EXISTS "${KESSARIA_RSF_TOOL}")
+  message(FATAL_ERROR "KESSARIA_RSF_TOOL must name the rsf tool of a desktop build")
+endif()
+set(_web "${CMAKE_SOURCE_DIR}/src/platform/web")
+set(_rsf "${CMAKE_BINARY_DIR}/res.rsf")
+
+file(GLOB_RECURSE _res CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*)
+add_custom_command(OUTPUT ${_rsf}
+  COMMAND ${KESSARIA_RSF_TOOL} pack ${CMAKE_SOURCE_DIR}/res ${_rsf}
+  DEPENDS ${_res} ${KESSARIA_RSF_TOOL}
+  COMMENT "Packing res/ into res.rsf for the page"
+  VERBATIM)
+add_custom_target(web_res_rsf DEPENDS ${_rsf})
+add_dependencies(kessaria web_res_rsf)
+
+# What both links of the game need. SDL 2.26's audio calls the listed functions from JavaScript
+# without declaring them (listed in a file, as their names start with $).
+set(_common_link_options
+  -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=1
+  -sENVIRONMENT=web
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_web}/sdl_library_funcs.txt
+  -sEXPORTED_RUNTIME_METHODS=FS
+  -lidbfs.js)
+
+# Asyncify instruments only the functions that can reach a wait (the list is worked out from a
+# link of the same objects that keeps the function names and has no Asyncify), not every function
+# an indirect call might reach.
+add_executable(kessaria-calls src/app/main.cpp ${_web}/audio_probe_web.cpp)
+target_link_libraries(kessaria-calls PRIVATE kessaria_app PkgConfig::SDL2_MIXER)
+set_target_properties(kessaria-calls PROPERTIES SUFFIX ".js")
+target_link_options(kessaria-calls PRIVATE ${_common_link_options} -O0 --profiling-funcs)
+set(_asyncify_only "${CMAKE_BINARY_DIR}/asyncify-only.txt")
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(OUTPUT ${_asyncify_only}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/web/asyncify-only.py
+          $<TARGET_FILE_DIR:kessaria-calls>/kessaria-calls.wasm ${_asyncify_only}
+  DEPENDS kessaria-calls ${CMAKE_SOURCE_DIR}/tools/web/asyncify-only.py
+  COMMENT "Listing the functions Asyncify instruments"
+  VERBATIM)
+add_custom_target(web_asyncify_only DEPENDS ${_asyncify_only})
+add_dependencies(kessaria web_asyncify_only)
+
+# The names the list matches are needed while linking only: the wasm loses them afterwards.
+find_program(KESSARIA_WASM_OBJCOPY NAMES llvm-objcopy-14 llvm-objcopy REQUIRED)
+
+set_target_properties(kessaria PROPERTIES SUFFIX ".js")
+# Asked for by the page and its test only, so linked into the program itself.
+target_sources(kessaria PRIVATE ${_web}/audio_probe_web.cpp)
+target_link_libraries(kessaria PRIVATE PkgConfig::SDL2_MIXER)
+target_link_options(kessaria PRIVATE
+  ${_common_link_options}
+  # The game's blocking loops stay; Asyncify hands control back to the browser while they wait.
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384 -sASYNCIFY_ONLY=@${_asyncify_only} --profiling-funcs
+  # Optimised for size: the page, script, wasm and data are meant to stay within 4 MB.
+  -Os
+  "SHELL:--pre-js ${_web}/storage.js"
+  "SHELL:--preload-file ${_rsf}@/res.rsf")
+add_custom_command(TARGET kessaria POST_BUILD
+  COMMAND ${KESSARIA_WASM_OBJCOPY} --remove-section=name $<TARGET_FILE_DIR:kessaria>/kessaria.wasm
+  VERBATIM)
+set_property(TARGET kessaria APPEND PROPERTY LINK_DEPENDS ${_web}/storage.js ${_rsf}
+  ${_asyncify_only})
+
+configure_file(${_web}/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# make web-test: installs Debian's npm when missing and the test's npm packages once (no browser
+# download), then drives the page in $1 (build-web) with the system's chromium.
+set -euo pipefail
+HERE="$(cd "$(dirname "$0")" && pwd)"
+BUILD="$(cd "${1:-build-web}" && pwd)"
+if ! command -v npm >/dev/null; then
+  # A fresh Debian machine has node (with emscripten) but not npm.
+  if [ "$(id -u)" -eq 0 ]; then as_root=(); else as_root=(sudo); fi
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends npm ||
+    { "${as_root[@]}" apt-get update && DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends npm; }
+fi
+if [ ! -d "$HERE/node_modules/puppeteer-core" ]; then
+  (cd "$HERE" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
+fi
+exec node "$HERE/web-test.js" "$BUILD"

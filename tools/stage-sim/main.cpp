@@ -9,9 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
-
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,9 +150,17 @@ class TempFolder {
   }
   // The folder, made at the first call; empty when it cannot be made.
   const fs::path& Get() {
-    if (path_.empty()) {
-      char pattern[] = "/tmp/stage-sim-XXXXXX";
-      if (mkdtemp(pattern) != nullptr) path_ = pattern;
+    if (!path_.empty()) return path_;
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec) return path_;
+    for (unsigned n = std::random_device{}();; ++n) {
+      fs::path candidate = base / ("stage-sim-" + std::to_string(n));
+      if (fs::create_directory(candidate, ec)) {
+        path_ = candidate;
+        break;
+      }
+      if (ec) break;
     }
     return path_;
   }
@@ -177,8 +184,8 @@ bool LoadDrawnImages(int32_t* handles, TempFolder& temp) {
     if (temp.Get().empty()) return false;
     const fs::path standIn = temp.Get() / fs::path(path).filename();
     const uint32_t pixel = 0xFF808080u;
-    if (!WriteRgbPng(standIn.c_str(), &pixel, 1, 1)) return false;
-    handles[slot] = LoadImage(standIn.c_str());
+    if (!WriteRgbPng(standIn.string().c_str(), &pixel, 1, 1)) return false;
+    handles[slot] = LoadImage(standIn.string().c_str());
     if (handles[slot] < 0) return false;
   }
   return true;
@@ -230,27 +237,14 @@ std::string DrawCallsJson(long long frame) {
 // temporary folder, which the platform opens without decoding.
 class SoundNames {
  public:
-  ~SoundNames() {
-    if (!tempDir_.empty()) {
-      std::error_code ec;
-      fs::remove_all(tempDir_, ec);
-    }
-  }
-
   bool Load(int32_t* handles) {
     if (LoadFrom("", handles)) return true;
-    std::error_code ec;
-    const fs::path base = fs::temp_directory_path(ec);
-    if (ec) return false;
-    for (unsigned n = std::random_device{}();; ++n) {
-      tempDir_ = base / ("stage-sim-" + std::to_string(n));
-      if (fs::create_directory(tempDir_, ec)) break;
-      if (ec) return false;
-    }
+    const fs::path& folder = temp_.Get();
+    if (folder.empty()) return false;
     for (const char* file : kStageSoundFiles) {
-      std::ofstream(tempDir_ / fs::path(file).filename());
+      std::ofstream(folder / fs::path(file).filename());
     }
-    return LoadFrom(tempDir_.string() + "/", handles);
+    return LoadFrom(folder.string() + "/", handles);
   }
 
   // The name of a sound started by a log line, or "" when the line is not a sound start.
@@ -275,7 +269,7 @@ class SoundNames {
     return true;
   }
 
-  fs::path tempDir_;
+  TempFolder temp_;
   std::string paths_[SE_COUNT];
 };
 

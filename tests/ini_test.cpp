@@ -14,20 +14,9 @@
 
 namespace {
 
+using scene_test::OtherFiles;
 using scene_test::ReadFile;
-
-void WriteFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// Files that are not config.ini (temporary files left behind would show up here).
-int OtherFiles() {
-  int n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    n += entry.path().filename() != "config.ini" ? 1 : 0;
-  }
-  return n;
-}
+using scene_test::WriteFile;
 
 // One start and orderly exit: the file before, the volumes read, the file after.
 struct ConfigCase {

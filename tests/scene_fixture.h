@@ -121,6 +121,21 @@ inline std::optional<std::string> ReadFile(const std::filesystem::path& path) {
   return text;
 }
 
+// Writes text as the whole content of a file, byte for byte.
+inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// How many entries of the current folder are not config.ini (temporary files left behind by a
+// save would show up here).
+inline int OtherFiles() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    n += entry.path().filename() != "config.ini" ? 1 : 0;
+  }
+  return n;
+}
+
 // Switches the platform to scripted mode for one scene visit: after maxFrames presented frames
 // the window closes, and onFrame (when set at that time) sees every presented frame.
 inline void EnableScriptedVisit(InputScript input, int maxFrames, bool logDrawCalls,

@@ -141,7 +141,8 @@ TEST(EndToEndTest, FirstPlayThroughAGameBackToTheTitleAndTheBestIsSaved) {
   std::vector<uint8_t> file;
   Replay replay;
   std::string error;
-  ASSERT_TRUE(LoadReplayFile((dir.path() / "replays" / names[1]).c_str(), file, replay, error))
+  ASSERT_TRUE(
+      LoadReplayFile((dir.path() / "replays" / names[1]).string().c_str(), file, replay, error))
       << error;
   EXPECT_EQ(replay.score, p.finalScore);
   EXPECT_EQ(replay.frames, static_cast<uint32_t>(p.stageFrames));

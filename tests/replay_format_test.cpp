@@ -215,17 +215,19 @@ TEST(ReplayFormat, LoadingRefusesWhatIsNoReplayFileBeforeReadingIt) {
     std::filesystem::path path;
     const char* reason;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {dir / "missing.krp", "no such file"},
       {dir / "folder", "not a regular file"},
       {dir / "huge.krp", "not a regular file of at most"},
-      {"/dev/zero", "not a regular file"},
   };
+#ifndef _WIN32
+  cases.push_back({"/dev/zero", "not a regular file"});  // a device that never ends
+#endif
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes;
     Replay replay;
     std::string error;
-    EXPECT_FALSE(LoadReplayFile(c.path.c_str(), bytes, replay, error)) << c.path;
+    EXPECT_FALSE(LoadReplayFile(c.path.string().c_str(), bytes, replay, error)) << c.path;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
     EXPECT_TRUE(bytes.empty()) << "nothing read: " << c.path;
   }

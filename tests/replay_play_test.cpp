@@ -225,7 +225,8 @@ TEST_F(ReplayPlayTest, KeepsVisitsOfAStepOrMoreAndReportsAFailedSaveOnce) {
 
     std::vector<std::string> names;
     if (fs::exists(replays)) {
-      for (const auto& e : fs::directory_iterator(replays)) names.push_back(e.path().filename());
+      for (const auto& e : fs::directory_iterator(replays))
+        names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), c.expectedNames.size()) << err << testing::PrintToString(names);

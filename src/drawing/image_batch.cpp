@@ -10,6 +10,19 @@
 
 #include "drawing/png_decode.h"
 
+std::optional<StoredImage> DecodeImage(const std::string& path, const std::vector<uint8_t>& bytes) {
+  PngRowReader reader;
+  if (!reader.Open(bytes.data(), bytes.size())) return std::nullopt;
+  StoredImageBuilder builder(path, reader.Width(), reader.Height());
+  for (int y = 0; y < reader.Height(); ++y) {
+    const uint32_t* row = reader.NextRow();
+    if (row == nullptr) return std::nullopt;
+    builder.AddRow(row);
+  }
+  if (!reader.Finish()) return std::nullopt;
+  return builder.Finish();
+}
+
 std::vector<std::optional<StoredImage>> DecodeImageBatch(const std::vector<EncodedImage>& files,
                                                          int threads) {
   std::vector<std::optional<StoredImage>> results(files.size());
@@ -19,10 +32,7 @@ std::vector<std::optional<StoredImage>> DecodeImageBatch(const std::vector<Encod
   auto work = [&] {
     try {
       for (size_t i = next++; i < files.size() && !failed; i = next++) {
-        DecodedPng png;
-        const EncodedImage& file = files[i];
-        if (!DecodePng(file.bytes.data(), file.bytes.size(), png)) continue;
-        results[i] = PrepareImage(file.path, png.width, png.height, std::move(png.pixels));
+        results[i] = DecodeImage(files[i].path, files[i].bytes);
       }
     } catch (...) {
       // Out of memory: the first failure is passed on to the caller once all have stopped.

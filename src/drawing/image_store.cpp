@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -35,20 +36,20 @@ void ZeroedPixels::Free::operator()(uint32_t* p) const {
 
 namespace {
 
-// Every alpha is 255.
-bool AllOpaque(const std::vector<uint32_t>& pixels) {
+// Every alpha of the row is 255.
+bool RowOpaque(const uint32_t* pixels, size_t n) {
   size_t i = 0;
   uint32_t all = 0xFF000000u;
 #ifdef KESSARIA_STORE_SSE2
   __m128i acc = _mm_set1_epi32(-1);
-  for (; i + 4 <= pixels.size(); i += 4) {
-    acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pixels[i])));
+  for (; i + 4 <= n; i += 4) {
+    acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i)));
   }
   alignas(16) uint32_t lanes[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
   all &= lanes[0] & lanes[1] & lanes[2] & lanes[3];
 #endif
-  for (; i < pixels.size(); ++i) all &= pixels[i];
+  for (; i < n; ++i) all &= pixels[i];
   return (all >> 24) == 255;
 }
 
@@ -97,48 +98,71 @@ void WriteStored(const uint32_t* pixels, size_t n, uint32_t* straight, uint32_t*
   }
 }
 
-// At least a quarter of the picture's 4 KiB blocks hold nothing but zero pixels: enough to
-// be worth a copy that leaves them out.
-bool MostlyBlank(const std::vector<uint32_t>& pixels) {
-  constexpr size_t kBlock = 1024;
-  size_t blank = 0, blocks = 0;
-  for (size_t from = 0; from + kBlock <= pixels.size(); from += kBlock, ++blocks) {
-    blank += std::all_of(pixels.begin() + from, pixels.begin() + from + kBlock,
-                         [](uint32_t p) { return p == 0; });
-  }
-  return blocks > 0 && blank * 4 >= blocks;
-}
-
 ZeroedPixels AllocateZeroed(size_t count) {
   ZeroedPixels block;
-  block.data.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
+  block.data.reset(
+      static_cast<uint32_t*>(std::calloc(std::max<size_t>(count, 1), sizeof(uint32_t))));
   if (!block.data) throw std::bad_alloc();
   return block;
 }
 
 }  // namespace
 
-StoredImage PrepareImage(const std::string& path, int width, int height,
-                         std::vector<uint32_t> pixels) {
-  StoredImage image;
-  image.path = path;
-  image.width = width;
-  image.height = height;
-  image.opaque = AllOpaque(pixels);
-  if (image.opaque) {
-    image.decoded = std::move(pixels);
-    return image;
+StoredImageBuilder::StoredImageBuilder(const std::string& path, int width, int height) {
+  image_.path = path;
+  image_.width = width;
+  image_.height = height;
+  image_.straight = AllocateZeroed(size_t(width) * size_t(height));
+}
+
+void StoredImageBuilder::StartTranslucent() {
+  // Every row so far is opaque, so its premultiplied pixels are its straight ones.
+  const size_t width = size_t(image_.width);
+  image_.premultiplied = AllocateZeroed(width * size_t(image_.height));
+  std::memcpy(image_.premultiplied.data.get(), image_.straight.data.get(),
+              width * size_t(rows_) * sizeof(uint32_t));
+  image_.rowRuns.reserve(size_t(image_.height) + 1);
+  image_.rowRuns.push_back(0);
+  for (int y = 0; y < rows_; ++y) AppendRowRuns(image_.straight.data.get() + width * size_t(y));
+}
+
+void StoredImageBuilder::AppendRowRuns(const uint32_t* row) {
+  CanvasFindRuns(row, image_.width, 1, rowRunScratch_, rowOffsetScratch_);
+  image_.runs.insert(image_.runs.end(), rowRunScratch_.begin(), rowRunScratch_.end());
+  image_.rowRuns.push_back(uint32_t(image_.runs.size()));
+}
+
+void StoredImageBuilder::AddRow(const uint32_t* row) {
+  if (rows_ >= image_.height) return;
+  const size_t width = size_t(image_.width);
+  const size_t offset = width * size_t(rows_);
+  uint32_t* straight = image_.straight.data.get() + offset;
+  if (!image_.premultiplied.data) {
+    if (RowOpaque(row, width)) {
+      std::memcpy(straight, row, width * sizeof(uint32_t));
+      ++rows_;
+      return;
+    }
+    StartTranslucent();
   }
-  // Zero pixels (and fully transparent ones, once premultiplied) are what calloc already
-  // holds: only the others are written, so blank pages of a picture are never touched. The
-  // straight pixels are copied so only when many pages are blank.
-  if (MostlyBlank(pixels)) image.sparse = AllocateZeroed(pixels.size());
-  image.premultiplied = AllocateZeroed(pixels.size());
-  WriteStored(pixels.data(), pixels.size(), image.sparse.data.get(),
-              image.premultiplied.data.get());
-  CanvasFindRuns(pixels.data(), width, height, image.runs, image.rowRuns);
-  if (!image.sparse.data) image.decoded = std::move(pixels);
-  return image;
+  // Zero pixels (and fully transparent ones, once premultiplied) are what the zeroed blocks
+  // already hold: only the others are written, so blank pages are never touched.
+  WriteStored(row, width, straight, image_.premultiplied.data.get() + offset);
+  AppendRowRuns(row);
+  ++rows_;
+}
+
+StoredImage StoredImageBuilder::Finish() {
+  image_.opaque = !image_.premultiplied.data;
+  image_.runs.shrink_to_fit();
+  return std::move(image_);
+}
+
+StoredImage PrepareImage(const std::string& path, int width, int height,
+                         const std::vector<uint32_t>& pixels) {
+  StoredImageBuilder builder(path, width, height);
+  for (int y = 0; y < height; ++y) builder.AddRow(pixels.data() + size_t(y) * size_t(width));
+  return builder.Finish();
 }
 
 int StoreImage(StoredImage image) {
@@ -149,8 +173,8 @@ int StoreImage(StoredImage image) {
   return handle;
 }
 
-int AddImage(const std::string& path, int width, int height, std::vector<uint32_t> pixels) {
-  return StoreImage(PrepareImage(path, width, height, std::move(pixels)));
+int AddImage(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {
+  return StoreImage(PrepareImage(path, width, height, pixels));
 }
 
 int FindImage(const std::string& path) {

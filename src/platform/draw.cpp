@@ -14,7 +14,6 @@
 #include "drawing/canvas.h"
 #include "drawing/image_batch.h"
 #include "drawing/image_store.h"
-#include "drawing/png_decode.h"
 #include "platform/file.h"
 #include "platform/screen.h"
 #include "platform/scripted_state.h"
@@ -84,9 +83,9 @@ int LoadImage(const char* path) {
   if (held >= 0) return held;
   std::vector<uint8_t> bytes;
   if (!FileReadAll(path, bytes, kMaxImageSize)) return -1;
-  DecodedPng png;
-  if (!DecodePng(bytes.data(), bytes.size(), png)) return -1;
-  return AddImage(path, png.width, png.height, std::move(png.pixels));
+  std::optional<StoredImage> image = DecodeImage(path, bytes);
+  if (!image) return -1;
+  return StoreImage(std::move(*image));
 }
 
 void LoadImages(const char* const* paths, int count, int* handles) {

@@ -235,7 +235,7 @@ TEST(PngDecode, DamagedFilesFailCleanly) {
 }
 
 // Decoding row by row straight into the stored form gives what the whole decode gives: the
-// same straight pixels, opacity, premultiplied copy and row runs, for every kind of file.
+// same straight pixels, opacity, premultiplied pixels and row runs, for every kind of file.
 TEST(PngDecode, StoredImageBuiltRowByRowMatchesTheWholeDecode) {
   auto opaqueTop = [](int w, int h, int opaqueRows) {  // translucent only below opaqueRows
     std::vector<uint8_t> rows = GradientRgba(w, h);
@@ -274,18 +274,17 @@ TEST(PngDecode, StoredImageBuiltRowByRowMatchesTheWholeDecode) {
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->width, whole.width);
     ASSERT_EQ(stored->height, whole.height);
-    EXPECT_TRUE(std::equal(whole.pixels.begin(), whole.pixels.end(), stored->Pixels()));
+    EXPECT_TRUE(std::equal(whole.pixels.begin(), whole.pixels.end(), StraightPixels(*stored)));
     bool opaque = true;
     for (uint32_t px : whole.pixels) opaque = opaque && (px >> 24) == 255;
     EXPECT_EQ(stored->opaque, opaque);
+    for (size_t i = 0; i < whole.pixels.size(); ++i) {
+      ASSERT_EQ(stored->pixels.data[i], PremultiplyPixel(whole.pixels[i])) << i;
+    }
     if (opaque) {
-      EXPECT_EQ(stored->premultiplied.data, nullptr);
+      EXPECT_TRUE(stored->straightChanges.empty());
       EXPECT_TRUE(stored->rowRuns.empty());
       continue;
-    }
-    ASSERT_NE(stored->premultiplied.data, nullptr);
-    for (size_t i = 0; i < whole.pixels.size(); ++i) {
-      ASSERT_EQ(stored->premultiplied.data[i], PremultiplyPixel(whole.pixels[i])) << i;
     }
     std::vector<CanvasRun> runs;
     std::vector<uint32_t> rowRuns;

@@ -74,9 +74,16 @@ inline __m128i Premultiply4(__m128i v) {
 }
 #endif
 
-// Writes the non-zero pixels to straight (unless it is null) and every non-transparent one,
-// premultiplied, to premultiplied (both zeroed beforehand). Zero pixels are not written.
-void WriteStored(const uint32_t* pixels, size_t n, uint32_t* straight, uint32_t* premultiplied) {
+// Writes every pixel with some alpha, premultiplied, to premultiplied (zeroed beforehand)
+// and adds those whose straight value differs (alpha below 255, not zero) to changes, their
+// index counted from first. Zero pixels are not written.
+void WriteTranslucentRow(const uint32_t* pixels, size_t n, uint32_t* premultiplied, size_t first,
+                         std::vector<StraightPixel>& changes) {
+  auto change = [&](size_t i) {
+    if (pixels[i] != 0 && (pixels[i] >> 24) != 255) {
+      changes.push_back(StraightPixel{uint32_t(first + i), pixels[i]});
+    }
+  };
   size_t i = 0;
 #ifdef KESSARIA_STORE_SSE2
   const __m128i zero = _mm_setzero_si128();
@@ -84,17 +91,17 @@ void WriteStored(const uint32_t* pixels, size_t n, uint32_t* straight, uint32_t*
   for (; i + 4 <= n; i += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) == 0xFFFF) continue;
-    if (straight != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(straight + i), v);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(premultiplied + i), v);
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(premultiplied + i), Premultiply4(v));
+      continue;
     }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(premultiplied + i), Premultiply4(v));
+    for (size_t k = i; k < i + 4; ++k) change(k);
   }
 #endif
   for (; i < n; ++i) {
-    if (straight != nullptr && pixels[i] != 0) straight[i] = pixels[i];
     if ((pixels[i] >> 24) != 0) premultiplied[i] = PremultiplyPixel(pixels[i]);
+    change(i);
   }
 }
 
@@ -112,18 +119,15 @@ StoredImageBuilder::StoredImageBuilder(const std::string& path, int width, int h
   image_.path = path;
   image_.width = width;
   image_.height = height;
-  image_.straight = AllocateZeroed(size_t(width) * size_t(height));
+  image_.pixels = AllocateZeroed(size_t(width) * size_t(height));
 }
 
 void StoredImageBuilder::StartTranslucent() {
-  // Every row so far is opaque, so its premultiplied pixels are its straight ones.
-  const size_t width = size_t(image_.width);
-  image_.premultiplied = AllocateZeroed(width * size_t(image_.height));
-  std::memcpy(image_.premultiplied.data.get(), image_.straight.data.get(),
-              width * size_t(rows_) * sizeof(uint32_t));
+  // The rows so far are opaque: their premultiplied pixels are already in place.
   image_.rowRuns.reserve(size_t(image_.height) + 1);
   image_.rowRuns.push_back(0);
-  for (int y = 0; y < rows_; ++y) AppendRowRuns(image_.straight.data.get() + width * size_t(y));
+  const size_t width = size_t(image_.width);
+  for (int y = 0; y < rows_; ++y) AppendRowRuns(image_.pixels.data.get() + width * size_t(y));
 }
 
 void StoredImageBuilder::AppendRowRuns(const uint32_t* row) {
@@ -136,25 +140,25 @@ void StoredImageBuilder::AddRow(const uint32_t* row) {
   if (rows_ >= image_.height) return;
   const size_t width = size_t(image_.width);
   const size_t offset = width * size_t(rows_);
-  uint32_t* straight = image_.straight.data.get() + offset;
-  if (!image_.premultiplied.data) {
+  uint32_t* out = image_.pixels.data.get() + offset;
+  if (!translucent_) {
     if (RowOpaque(row, width)) {
-      std::memcpy(straight, row, width * sizeof(uint32_t));
+      std::memcpy(out, row, width * sizeof(uint32_t));
       ++rows_;
       return;
     }
+    translucent_ = true;
     StartTranslucent();
   }
-  // Zero pixels (and fully transparent ones, once premultiplied) are what the zeroed blocks
-  // already hold: only the others are written, so blank pages are never touched.
-  WriteStored(row, width, straight, image_.premultiplied.data.get() + offset);
+  WriteTranslucentRow(row, width, out, offset, image_.straightChanges);
   AppendRowRuns(row);
   ++rows_;
 }
 
 StoredImage StoredImageBuilder::Finish() {
-  image_.opaque = !image_.premultiplied.data;
+  image_.opaque = !translucent_;
   image_.runs.shrink_to_fit();
+  image_.straightChanges.shrink_to_fit();
   return std::move(image_);
 }
 
@@ -191,15 +195,35 @@ const StoredImage* GetStoredImage(int handle) {
 }
 
 CanvasImage ViewOf(const StoredImage& image) {
-  // An opaque picture is its own premultiplied copy.
-  const uint32_t* premultiplied = image.opaque ? image.Pixels() : image.premultiplied.data.get();
-  return CanvasImage{image.Pixels(),
-                     premultiplied,
+  // Blending reads only the premultiplied pixels; an opaque picture's are its straight ones.
+  const uint32_t* pixels = image.pixels.data.get();
+  return CanvasImage{pixels,
+                     pixels,
                      image.width,
                      image.height,
                      image.opaque,
                      image.runs.data(),
                      image.rowRuns.empty() ? nullptr : image.rowRuns.data()};
+}
+
+const uint32_t* StraightPixels(const StoredImage& image) {
+  if (image.opaque) return image.pixels.data.get();
+  if (!image.straightCopy.data) {
+    const size_t count = size_t(image.width) * size_t(image.height);
+    // Out of memory draws nothing rather than throwing out of a drawing call.
+    image.straightCopy.data.reset(
+        static_cast<uint32_t*>(std::calloc(std::max<size_t>(count, 1), sizeof(uint32_t))));
+    if (!image.straightCopy.data) return nullptr;
+    std::memcpy(image.straightCopy.data.get(), image.pixels.data.get(), count * sizeof(uint32_t));
+    for (const StraightPixel& p : image.straightChanges) image.straightCopy.data[p.index] = p.value;
+  }
+  return image.straightCopy.data.get();
+}
+
+CanvasImage CopyViewOf(const StoredImage& image) {
+  CanvasImage view = ViewOf(image);
+  view.pixels = StraightPixels(image);
+  return view;
 }
 
 int ReleaseAllImages() {

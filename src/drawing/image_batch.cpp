@@ -1,10 +1,12 @@
-// The batch decoder: workers take the next file by an atomic index, so large and small files
-// share out evenly; each result goes to its own slot, so the order never depends on timing.
+// The batch decoder: workers take the next file, largest first, by an atomic index, so large
+// and small files share out evenly; each result goes to its own slot, so the order never
+// depends on timing.
 #include "drawing/image_batch.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
@@ -26,12 +28,19 @@ std::optional<StoredImage> DecodeImage(const std::string& path, const std::vecto
 std::vector<std::optional<StoredImage>> DecodeImageBatch(const std::vector<EncodedImage>& files,
                                                          int threads) {
   std::vector<std::optional<StoredImage>> results(files.size());
+  // Largest files first, so no worker is left with a big one after the others have finished.
+  std::vector<size_t> order(files.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return files[a].bytes.size() > files[b].bytes.size();
+  });
   std::atomic<size_t> next{0};
   std::exception_ptr failure;
   std::atomic<bool> failed{false};
   auto work = [&] {
     try {
-      for (size_t i = next++; i < files.size() && !failed; i = next++) {
+      for (size_t k = next++; k < files.size() && !failed; k = next++) {
+        const size_t i = order[k];
         results[i] = DecodeImage(files[i].path, files[i].bytes);
       }
     } catch (...) {

@@ -66,7 +66,7 @@ class StoredImageBuilder {
   std::vector<uint32_t> rowOffsetScratch_;
 };
 
-// The stored form of decoded pixels (width * height, both > 0), built row by row.
+// The stored form of decoded pixels (width * height), built row by row.
 StoredImage PrepareImage(const std::string& path, int width, int height,
                          const std::vector<uint32_t>& pixels);
 // Puts a prepared image in the table and returns its new handle >= 0.

@@ -1,6 +1,6 @@
 // Loading the project's own art: the stage's images as the game loads them, against a plain
 // single-threaded libpng decode of the same files; libpng against libspng on every image of
-// the game; and the stored form (premultiplied copy and row runs) against decoding.
+// the game; and the stored form (premultiplied pixels and row runs) against decoding.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <spng.h>
@@ -101,7 +101,11 @@ void BM_LoadStageAssets(benchmark::State& state) {
     benchmark::DoNotOptimize(s.images[0]);
   }
 }
-BENCHMARK(BM_LoadStageAssets)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Wall time, and in the CPU column the whole process's CPU time (every decoding thread).
+BENCHMARK(BM_LoadStageAssets)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The same images one LoadImage after another, as the stage loaded them before the pool.
 void BM_LoadStageImages_OneByOne(benchmark::State& state) {
@@ -153,7 +157,8 @@ void BM_Png_Spng(benchmark::State& state) {
 }
 BENCHMARK(BM_Png_Spng)->Unit(benchmark::kMillisecond);
 
-// Opacity, premultiplied copy and row runs of every image of the game (decoded beforehand).
+// The stored form (opacity, premultiplied pixels, straight changes, row runs) of every image
+// of the game, built row by row from pixels decoded beforehand.
 void BM_PrepareImages(benchmark::State& state) {
   std::vector<DecodedPng> decoded;
   for (const auto& bytes : GameImages()) {

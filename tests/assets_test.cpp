@@ -54,7 +54,7 @@ class GameFiles : public ::testing::Test {
     int n = 0;
     for (int y = y0; y < y0 + h && y < image.height; ++y)
       for (int x = x0; x < x0 + w && x < image.width; ++x)
-        n += Alpha(image.Pixels()[size_t(y) * image.width + x]) != 0;
+        n += Alpha(StraightPixels(image)[size_t(y) * image.width + x]) != 0;
     return n;
   }
 };
@@ -199,7 +199,7 @@ TEST_F(GameFiles, JumperColoursAreTheirNames) {
     SCOPED_TRACE(j.path);
     const StoredImage& image = Load(j.path);
     double sum[3] = {0, 0, 0};
-    for (uint32_t p : std::span(image.Pixels(), size_t(image.width) * image.height)) {
+    for (uint32_t p : std::span(StraightPixels(image), size_t(image.width) * image.height)) {
       if (Alpha(p) < 255) continue;
       sum[0] += (p >> 16) & 0xFF;
       sum[1] += (p >> 8) & 0xFF;

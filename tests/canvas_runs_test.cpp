@@ -153,8 +153,10 @@ TEST(CanvasRuns, TurnedBlendAddsTheBackgroundWeightedByTheRestOfAlpha) {
     }
 }
 
-// Through the image table: its premultiplied copy and its runs give the pixels a hand-made
-// view gives, for an opaque and a part-transparent picture, plain and turned.
+// Through the image table: its premultiplied pixels and runs (blending) and its straight
+// pixels (copying) give the pixels a hand-made view gives, for an opaque and a part-transparent
+// picture, plain and turned. The table builds them row by row, so a picture whose first rows
+// are opaque is one of the cases.
 TEST(CanvasRuns, StoredImagesDrawLikeTheirPixels) {
   Picture mixed = MakePicture(90, 40, 3, 30);
   Picture opaque = MakePicture(40, 40, 5, 30);
@@ -165,14 +167,17 @@ TEST(CanvasRuns, StoredImagesDrawLikeTheirPixels) {
   Picture blank = mixed;
   for (size_t i = 0; i < blank.pixels.size(); ++i)
     if (i < 90 * 26 || Alpha(blank.pixels[i]) == 0) blank.pixels[i] = blank.premultiplied[i] = 0;
-  for (const Picture* p : {&mixed, &opaque, &blank}) {
+  Picture late = mixed;
+  for (size_t i = 0; i < 90 * 21; ++i) late.premultiplied[i] = late.pixels[i] |= 0xFF000000u;
+  for (const Picture* p : {&mixed, &opaque, &blank, &late}) {
     const int handle = AddImage("runs-test", p->width, p->height, p->pixels);
     const StoredImage* stored = GetStoredImage(handle);
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->sparse.data != nullptr, p == &blank);  // only there are pages to spare
+    EXPECT_EQ(stored->opaque, p == &opaque);
     const CanvasImage view = ViewOf(*stored);
-    ASSERT_TRUE(std::equal(p->pixels.begin(), p->pixels.end(), view.pixels));
     ASSERT_TRUE(std::equal(p->premultiplied.begin(), p->premultiplied.end(), view.premultiplied));
+    const CanvasImage copyView = CopyViewOf(*stored);
+    ASSERT_TRUE(std::equal(p->pixels.begin(), p->pixels.end(), copyView.pixels));
     const CanvasImage plain{p->pixels.data(), p->premultiplied.data(), p->width, p->height,
                             p == &opaque};
     constexpr int kW = 120, kH = 60;
@@ -180,11 +185,13 @@ TEST(CanvasRuns, StoredImagesDrawLikeTheirPixels) {
       std::vector<uint32_t> a(size_t(kW) * kH, 0xFF204060u), b = a;
       const Canvas ca{a.data(), kW, kH, kW}, cb{b.data(), kW, kH, kW};
       CanvasBlit(ca, 7, 9, plain, {2, 3, 80, 30}, blend, true);
-      CanvasBlit(cb, 7, 9, view, {2, 3, 80, 30}, blend, true);
+      CanvasBlit(cb, 7, 9, blend ? view : copyView, {2, 3, 80, 30}, blend, true);
       CanvasBlitRotated(ca, 60, 30, plain, {0, 0, 40, 40}, 1.0, std::numbers::pi / 7, blend, false);
-      CanvasBlitRotated(cb, 60, 30, view, {0, 0, 40, 40}, 1.0, std::numbers::pi / 7, blend, false);
+      CanvasBlitRotated(cb, 60, 30, blend ? view : copyView, {0, 0, 40, 40}, 1.0,
+                        std::numbers::pi / 7, blend, false);
       EXPECT_EQ(a, b) << (p == &opaque  ? "opaque"
                           : p == &blank ? "blank"
+                          : p == &late  ? "late"
                                         : "mixed")
                       << " blend " << blend;
     }

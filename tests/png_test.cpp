@@ -5,9 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "drawing/canvas_runs.h"
+#include "drawing/image_batch.h"
+#include "drawing/image_store.h"
 #include "drawing/png_decode.h"
 #include "platform/draw.h"
 #include "platform/lifecycle.h"
@@ -196,27 +200,103 @@ std::vector<uint8_t> HeaderOnly(uint32_t w, uint32_t h) {
 }
 
 TEST(PngDecode, DamagedFilesFailCleanly) {
-  const std::vector<uint8_t> good =
-      Encode({9, 7, PNG_COLOR_TYPE_RGBA, 8, false, GradientRgba(9, 7)});
-  DecodedPng png;
-  ASSERT_TRUE(DecodePng(good.data(), good.size(), png));
-  // Every truncation fails (the last chunk is IEND, which the decoder reads too).
-  for (size_t n = 0; n < good.size(); ++n) {
-    EXPECT_FALSE(DecodePng(good.data(), n, png)) << n;
-    EXPECT_TRUE(png.pixels.empty());
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "progressive");
+    const std::vector<uint8_t> good =
+        Encode({9, 7, PNG_COLOR_TYPE_RGBA, 8, interlaced, GradientRgba(9, 7)});
+    DecodedPng png;
+    ASSERT_TRUE(DecodePng(good.data(), good.size(), png));
+    ASSERT_TRUE(DecodeImage("good", good));
+    // Every truncation fails (the last chunk is IEND, which the decoder reads too), whole or
+    // row by row into the stored form.
+    for (size_t n = 0; n < good.size(); ++n) {
+      EXPECT_FALSE(DecodePng(good.data(), n, png)) << n;
+      EXPECT_TRUE(png.pixels.empty());
+      EXPECT_FALSE(DecodeImage("cut", std::vector<uint8_t>(good.begin(), good.begin() + n))) << n;
+    }
+    // A damaged byte anywhere must never crash; inside the image data the CRC catches it.
+    for (size_t i = 8; i < good.size(); ++i) {
+      std::vector<uint8_t> bad = good;
+      bad[i] ^= 0x5A;
+      DecodePng(bad.data(), bad.size(), png);
+      DecodeImage("bad", bad);
+    }
+    std::vector<uint8_t> badData = good;
+    badData[good.size() - 20] ^= 0xFF;  // inside IDAT
+    EXPECT_FALSE(DecodePng(badData.data(), badData.size(), png));
+    EXPECT_FALSE(DecodeImage("bad", badData));
   }
-  // A damaged byte anywhere must never crash; inside the image data the CRC catches it.
-  for (size_t i = 8; i < good.size(); ++i) {
-    std::vector<uint8_t> bad = good;
-    bad[i] ^= 0x5A;
-    DecodePng(bad.data(), bad.size(), png);
-  }
-  std::vector<uint8_t> badData = good;
-  badData[good.size() - 20] ^= 0xFF;  // inside IDAT
-  EXPECT_FALSE(DecodePng(badData.data(), badData.size(), png));
   const std::vector<uint8_t> garbage(100, 0x41);
+  DecodedPng png;
   EXPECT_FALSE(DecodePng(garbage.data(), garbage.size(), png));
   EXPECT_FALSE(DecodePng(nullptr, 0, png));
+  EXPECT_FALSE(DecodeImage("garbage", garbage));
+  EXPECT_FALSE(DecodeImage("empty", {}));
+}
+
+// Decoding row by row straight into the stored form gives what the whole decode gives: the
+// same straight pixels, opacity, premultiplied pixels and row runs, for every kind of file.
+TEST(PngDecode, StoredImageBuiltRowByRowMatchesTheWholeDecode) {
+  auto opaqueTop = [](int w, int h, int opaqueRows) {  // translucent only below opaqueRows
+    std::vector<uint8_t> rows = GradientRgba(w, h);
+    for (size_t i = 3; i < size_t(w) * opaqueRows * 4; i += 4) rows[i] = 255;
+    return rows;
+  };
+  auto blankRows = [](int w, int h) {  // blank but for a few pixels
+    std::vector<uint8_t> rows(size_t(w) * h * 4, 0);
+    for (int i = 0; i < 4; ++i) rows[(size_t(i * 37 % h) * w + i * 101 % w) * 4 + 3] = 128;
+    return rows;
+  };
+  std::vector<uint8_t> greyAlpha;
+  for (int i = 0; i < 6 * 5; ++i)
+    greyAlpha.insert(greyAlpha.end(), {uint8_t(i * 8), uint8_t(i * 9)});
+  std::vector<uint8_t> palette(7 * 4);
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i % 3);
+  const PngImage cases[] = {
+      {13, 11, PNG_COLOR_TYPE_RGBA, 8, false, GradientRgba(13, 11)},
+      {13, 11, PNG_COLOR_TYPE_RGBA, 8, true, GradientRgba(13, 11)},
+      {40, 30, PNG_COLOR_TYPE_RGBA, 8, false, opaqueTop(40, 30, 17)},
+      {40, 30, PNG_COLOR_TYPE_RGBA, 8, true, opaqueTop(40, 30, 17)},
+      {700, 60, PNG_COLOR_TYPE_RGBA, 8, false, blankRows(700, 60)},
+      {20, 9, PNG_COLOR_TYPE_RGB, 8, false, std::vector<uint8_t>(20 * 9 * 3, 0x5C)},
+      {20, 9, PNG_COLOR_TYPE_RGB, 8, true, std::vector<uint8_t>(20 * 9 * 3, 0x00)},
+      {6, 5, PNG_COLOR_TYPE_GRAY_ALPHA, 8, true, greyAlpha},
+      {7, 4, PNG_COLOR_TYPE_PALETTE, 8, false, palette, {{9, 8, 7}, {1, 2, 3}, {4, 5, 6}}, {0, 99}},
+      {1, 1, PNG_COLOR_TYPE_RGBA, 8, false, {1, 2, 3, 4}},
+  };
+  for (const PngImage& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " type " +
+                 std::to_string(c.colourType) + (c.interlaced ? " interlaced" : ""));
+    const std::vector<uint8_t> file = Encode(c);
+    DecodedPng whole;
+    ASSERT_TRUE(DecodePng(file.data(), file.size(), whole));
+    const std::optional<StoredImage> stored = DecodeImage("case", file);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->width, whole.width);
+    ASSERT_EQ(stored->height, whole.height);
+    EXPECT_TRUE(std::equal(whole.pixels.begin(), whole.pixels.end(), StraightPixels(*stored)));
+    bool opaque = true;
+    for (uint32_t px : whole.pixels) opaque = opaque && (px >> 24) == 255;
+    EXPECT_EQ(stored->opaque, opaque);
+    for (size_t i = 0; i < whole.pixels.size(); ++i) {
+      ASSERT_EQ(stored->pixels.data[i], PremultiplyPixel(whole.pixels[i])) << i;
+    }
+    if (opaque) {
+      EXPECT_TRUE(stored->straightChanges.empty());
+      EXPECT_TRUE(stored->rowRuns.empty());
+      continue;
+    }
+    std::vector<CanvasRun> runs;
+    std::vector<uint32_t> rowRuns;
+    CanvasFindRuns(whole.pixels.data(), whole.width, whole.height, runs, rowRuns);
+    EXPECT_EQ(stored->rowRuns, rowRuns);
+    ASSERT_EQ(stored->runs.size(), runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(stored->runs[i].begin, runs[i].begin);
+      EXPECT_EQ(stored->runs[i].end, runs[i].end);
+      EXPECT_EQ(stored->runs[i].opaque, runs[i].opaque);
+    }
+  }
 }
 
 TEST(PngDecode, RejectsAbsurdDimensions) {

@@ -1,28 +1,47 @@
-// The batch decoder: workers take the next file by an atomic index, so large and small files
-// share out evenly; each result goes to its own slot, so the order never depends on timing.
+// The batch decoder: workers take the next file, largest first, by an atomic index, so large
+// and small files share out evenly; each result goes to its own slot, so the order never
+// depends on timing.
 #include "drawing/image_batch.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
 #include "drawing/png_decode.h"
 
+std::optional<StoredImage> DecodeImage(const std::string& path, const std::vector<uint8_t>& bytes) {
+  PngRowReader reader;
+  if (!reader.Open(bytes.data(), bytes.size())) return std::nullopt;
+  StoredImageBuilder builder(path, reader.Width(), reader.Height());
+  for (int y = 0; y < reader.Height(); ++y) {
+    const uint32_t* row = reader.NextRow();
+    if (row == nullptr) return std::nullopt;
+    builder.AddRow(row);
+  }
+  if (!reader.Finish()) return std::nullopt;
+  return builder.Finish();
+}
+
 std::vector<std::optional<StoredImage>> DecodeImageBatch(const std::vector<EncodedImage>& files,
                                                          int threads) {
   std::vector<std::optional<StoredImage>> results(files.size());
+  // Largest files first, so no worker is left with a big one after the others have finished.
+  std::vector<size_t> order(files.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return files[a].bytes.size() > files[b].bytes.size();
+  });
   std::atomic<size_t> next{0};
   std::exception_ptr failure;
   std::atomic<bool> failed{false};
   auto work = [&] {
     try {
-      for (size_t i = next++; i < files.size() && !failed; i = next++) {
-        DecodedPng png;
-        const EncodedImage& file = files[i];
-        if (!DecodePng(file.bytes.data(), file.bytes.size(), png)) continue;
-        results[i] = PrepareImage(file.path, png.width, png.height, std::move(png.pixels));
+      for (size_t k = next++; k < files.size() && !failed; k = next++) {
+        const size_t i = order[k];
+        results[i] = DecodeImage(files[i].path, files[i].bytes);
       }
     } catch (...) {
       // Out of memory: the first failure is passed on to the caller once all have stopped.

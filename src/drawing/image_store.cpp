@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -35,20 +36,20 @@ void ZeroedPixels::Free::operator()(uint32_t* p) const {
 
 namespace {
 
-// Every alpha is 255.
-bool AllOpaque(const std::vector<uint32_t>& pixels) {
+// Every alpha of the row is 255.
+bool RowOpaque(const uint32_t* pixels, size_t n) {
   size_t i = 0;
   uint32_t all = 0xFF000000u;
 #ifdef KESSARIA_STORE_SSE2
   __m128i acc = _mm_set1_epi32(-1);
-  for (; i + 4 <= pixels.size(); i += 4) {
-    acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pixels[i])));
+  for (; i + 4 <= n; i += 4) {
+    acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i)));
   }
   alignas(16) uint32_t lanes[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
   all &= lanes[0] & lanes[1] & lanes[2] & lanes[3];
 #endif
-  for (; i < pixels.size(); ++i) all &= pixels[i];
+  for (; i < n; ++i) all &= pixels[i];
   return (all >> 24) == 255;
 }
 
@@ -73,9 +74,16 @@ inline __m128i Premultiply4(__m128i v) {
 }
 #endif
 
-// Writes the non-zero pixels to straight (unless it is null) and every non-transparent one,
-// premultiplied, to premultiplied (both zeroed beforehand). Zero pixels are not written.
-void WriteStored(const uint32_t* pixels, size_t n, uint32_t* straight, uint32_t* premultiplied) {
+// Writes every pixel with some alpha, premultiplied, to premultiplied (zeroed beforehand)
+// and adds those whose straight value differs (alpha below 255, not zero) to changes, their
+// index counted from first. Zero pixels are not written.
+void WriteTranslucentRow(const uint32_t* pixels, size_t n, uint32_t* premultiplied, size_t first,
+                         std::vector<StraightPixel>& changes) {
+  auto change = [&](size_t i) {
+    if (pixels[i] != 0 && (pixels[i] >> 24) != 255) {
+      changes.push_back(StraightPixel{uint32_t(first + i), pixels[i]});
+    }
+  };
   size_t i = 0;
 #ifdef KESSARIA_STORE_SSE2
   const __m128i zero = _mm_setzero_si128();
@@ -83,62 +91,82 @@ void WriteStored(const uint32_t* pixels, size_t n, uint32_t* straight, uint32_t*
   for (; i + 4 <= n; i += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) == 0xFFFF) continue;
-    if (straight != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(straight + i), v);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(premultiplied + i), v);
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(premultiplied + i), Premultiply4(v));
+      continue;
     }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(premultiplied + i), Premultiply4(v));
+    for (size_t k = i; k < i + 4; ++k) change(k);
   }
 #endif
   for (; i < n; ++i) {
-    if (straight != nullptr && pixels[i] != 0) straight[i] = pixels[i];
     if ((pixels[i] >> 24) != 0) premultiplied[i] = PremultiplyPixel(pixels[i]);
+    change(i);
   }
-}
-
-// At least a quarter of the picture's 4 KiB blocks hold nothing but zero pixels: enough to
-// be worth a copy that leaves them out.
-bool MostlyBlank(const std::vector<uint32_t>& pixels) {
-  constexpr size_t kBlock = 1024;
-  size_t blank = 0, blocks = 0;
-  for (size_t from = 0; from + kBlock <= pixels.size(); from += kBlock, ++blocks) {
-    blank += std::all_of(pixels.begin() + from, pixels.begin() + from + kBlock,
-                         [](uint32_t p) { return p == 0; });
-  }
-  return blocks > 0 && blank * 4 >= blocks;
 }
 
 ZeroedPixels AllocateZeroed(size_t count) {
   ZeroedPixels block;
-  block.data.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
+  block.data.reset(
+      static_cast<uint32_t*>(std::calloc(std::max<size_t>(count, 1), sizeof(uint32_t))));
   if (!block.data) throw std::bad_alloc();
   return block;
 }
 
 }  // namespace
 
-StoredImage PrepareImage(const std::string& path, int width, int height,
-                         std::vector<uint32_t> pixels) {
-  StoredImage image;
-  image.path = path;
-  image.width = width;
-  image.height = height;
-  image.opaque = AllOpaque(pixels);
-  if (image.opaque) {
-    image.decoded = std::move(pixels);
-    return image;
+StoredImageBuilder::StoredImageBuilder(const std::string& path, int width, int height) {
+  image_.path = path;
+  image_.width = width;
+  image_.height = height;
+  image_.pixels = AllocateZeroed(size_t(width) * size_t(height));
+}
+
+void StoredImageBuilder::StartTranslucent() {
+  // The rows so far are opaque: their premultiplied pixels are already in place.
+  image_.rowRuns.reserve(size_t(image_.height) + 1);
+  image_.rowRuns.push_back(0);
+  const size_t width = size_t(image_.width);
+  for (int y = 0; y < rows_; ++y) AppendRowRuns(image_.pixels.data.get() + width * size_t(y));
+}
+
+void StoredImageBuilder::AppendRowRuns(const uint32_t* row) {
+  CanvasFindRuns(row, image_.width, 1, rowRunScratch_, rowOffsetScratch_);
+  image_.runs.insert(image_.runs.end(), rowRunScratch_.begin(), rowRunScratch_.end());
+  image_.rowRuns.push_back(uint32_t(image_.runs.size()));
+}
+
+void StoredImageBuilder::AddRow(const uint32_t* row) {
+  if (rows_ >= image_.height) return;
+  const size_t width = size_t(image_.width);
+  const size_t offset = width * size_t(rows_);
+  uint32_t* out = image_.pixels.data.get() + offset;
+  if (!translucent_) {
+    if (RowOpaque(row, width)) {
+      std::memcpy(out, row, width * sizeof(uint32_t));
+      ++rows_;
+      return;
+    }
+    translucent_ = true;
+    StartTranslucent();
   }
-  // Zero pixels (and fully transparent ones, once premultiplied) are what calloc already
-  // holds: only the others are written, so blank pages of a picture are never touched. The
-  // straight pixels are copied so only when many pages are blank.
-  if (MostlyBlank(pixels)) image.sparse = AllocateZeroed(pixels.size());
-  image.premultiplied = AllocateZeroed(pixels.size());
-  WriteStored(pixels.data(), pixels.size(), image.sparse.data.get(),
-              image.premultiplied.data.get());
-  CanvasFindRuns(pixels.data(), width, height, image.runs, image.rowRuns);
-  if (!image.sparse.data) image.decoded = std::move(pixels);
-  return image;
+  WriteTranslucentRow(row, width, out, offset, image_.straightChanges);
+  AppendRowRuns(row);
+  ++rows_;
+}
+
+StoredImage StoredImageBuilder::Finish() {
+  image_.opaque = !translucent_;
+  image_.runs.shrink_to_fit();
+  image_.straightChanges.shrink_to_fit();
+  return std::move(image_);
+}
+
+StoredImage PrepareImage(const std::string& path, int width, int height,
+                         const std::vector<uint32_t>& pixels) {
+  StoredImageBuilder builder(path, width, height);
+  for (int y = 0; y < height; ++y) builder.AddRow(pixels.data() + size_t(y) * size_t(width));
+  return builder.Finish();
 }
 
 int StoreImage(StoredImage image) {
@@ -149,8 +177,8 @@ int StoreImage(StoredImage image) {
   return handle;
 }
 
-int AddImage(const std::string& path, int width, int height, std::vector<uint32_t> pixels) {
-  return StoreImage(PrepareImage(path, width, height, std::move(pixels)));
+int AddImage(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {
+  return StoreImage(PrepareImage(path, width, height, pixels));
 }
 
 int FindImage(const std::string& path) {
@@ -167,15 +195,35 @@ const StoredImage* GetStoredImage(int handle) {
 }
 
 CanvasImage ViewOf(const StoredImage& image) {
-  // An opaque picture is its own premultiplied copy.
-  const uint32_t* premultiplied = image.opaque ? image.Pixels() : image.premultiplied.data.get();
-  return CanvasImage{image.Pixels(),
-                     premultiplied,
+  // Blending reads only the premultiplied pixels; an opaque picture's are its straight ones.
+  const uint32_t* pixels = image.pixels.data.get();
+  return CanvasImage{pixels,
+                     pixels,
                      image.width,
                      image.height,
                      image.opaque,
                      image.runs.data(),
                      image.rowRuns.empty() ? nullptr : image.rowRuns.data()};
+}
+
+const uint32_t* StraightPixels(const StoredImage& image) {
+  if (image.opaque) return image.pixels.data.get();
+  if (!image.straightCopy.data) {
+    const size_t count = size_t(image.width) * size_t(image.height);
+    // Out of memory draws nothing rather than throwing out of a drawing call.
+    image.straightCopy.data.reset(
+        static_cast<uint32_t*>(std::calloc(std::max<size_t>(count, 1), sizeof(uint32_t))));
+    if (!image.straightCopy.data) return nullptr;
+    std::memcpy(image.straightCopy.data.get(), image.pixels.data.get(), count * sizeof(uint32_t));
+    for (const StraightPixel& p : image.straightChanges) image.straightCopy.data[p.index] = p.value;
+  }
+  return image.straightCopy.data.get();
+}
+
+CanvasImage CopyViewOf(const StoredImage& image) {
+  CanvasImage view = ViewOf(image);
+  view.pixels = StraightPixels(image);
+  return view;
 }
 
 int ReleaseAllImages() {

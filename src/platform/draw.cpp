@@ -14,7 +14,6 @@
 #include "drawing/canvas.h"
 #include "drawing/image_batch.h"
 #include "drawing/image_store.h"
-#include "drawing/png_decode.h"
 #include "platform/file.h"
 #include "platform/screen.h"
 #include "platform/scripted_state.h"
@@ -51,6 +50,11 @@ void Record(const char* op, int image, std::initializer_list<int> ints, double s
   ScriptRecordDrawCall(op, stored ? stored->path : std::string(), ints, scale, angle);
 }
 
+// Blending reads the premultiplied pixels; a plain copy the straight ones.
+CanvasImage View(const StoredImage& image, int transparent) {
+  return transparent != 0 ? ViewOf(image) : CopyViewOf(image);
+}
+
 }  // namespace
 
 int MakeColor(int r, int g, int b) {
@@ -84,9 +88,9 @@ int LoadImage(const char* path) {
   if (held >= 0) return held;
   std::vector<uint8_t> bytes;
   if (!FileReadAll(path, bytes, kMaxImageSize)) return -1;
-  DecodedPng png;
-  if (!DecodePng(bytes.data(), bytes.size(), png)) return -1;
-  return AddImage(path, png.width, png.height, std::move(png.pixels));
+  std::optional<StoredImage> image = DecodeImage(path, bytes);
+  if (!image) return -1;
+  return StoreImage(std::move(*image));
 }
 
 void LoadImages(const char* const* paths, int count, int* handles) {
@@ -142,8 +146,8 @@ int DrawImage(int x, int y, int image, int transparent) {
   if ((transparent == 0 || stored->opaque) && CoversScreen(x, y, stored->width, stored->height)) {
     DiscardBackBufferFill();
   }
-  CanvasBlit(Screen(), x, y, ViewOf(*stored), CanvasRect{0, 0, stored->width, stored->height},
-             transparent != 0, false);
+  CanvasBlit(Screen(), x, y, View(*stored, transparent),
+             CanvasRect{0, 0, stored->width, stored->height}, transparent != 0, false);
   return 0;
 }
 
@@ -152,8 +156,8 @@ int DrawImageRegion(int x, int y, int srcX, int srcY, int w, int h, int image, i
   Record("DrawImageRegion", image, {x, y, srcX, srcY, w, h, transparent, mirrored});
   const StoredImage* stored = GetStoredImage(image);
   if (stored == nullptr) return -1;
-  CanvasBlit(Screen(), x, y, ViewOf(*stored), CanvasRect{srcX, srcY, w, h}, transparent != 0,
-             mirrored != 0);
+  CanvasBlit(Screen(), x, y, View(*stored, transparent), CanvasRect{srcX, srcY, w, h},
+             transparent != 0, mirrored != 0);
   return 0;
 }
 
@@ -163,7 +167,7 @@ int DrawImageRegionRotated(int cx, int cy, int srcX, int srcY, int w, int h, dou
          angle);
   const StoredImage* stored = GetStoredImage(image);
   if (stored == nullptr) return -1;
-  CanvasBlitRotated(Screen(), cx, cy, ViewOf(*stored), CanvasRect{srcX, srcY, w, h}, scale, angle,
-                    transparent != 0, mirrored != 0);
+  CanvasBlitRotated(Screen(), cx, cy, View(*stored, transparent), CanvasRect{srcX, srcY, w, h},
+                    scale, angle, transparent != 0, mirrored != 0);
   return 0;
 }

@@ -21,25 +21,66 @@ constexpr int kFrameMillis = 16;
 // The MODE_NORMAL best from which the second mode is offered.
 constexpr int kExtraModeScore = 1000;
 
+// Every picture of the title, in the order in which they are loaded.
+struct TitlePicture {
+  const char* path;
+  int32_t scTitle::*handle;
+};
+constexpr TitlePicture kPictures[] = {
+    {"res/img/title_bg.png", &scTitle::background},
+    {"res/img/title_bg2.png", &scTitle::background2},
+    {"res/img/howto.png", &scTitle::howtoPage},
+    {"res/img/text/score_number.png", &scTitle::scoreDigits},
+    {"res/img/title_hiscore.png", &scTitle::hiscoreCaption},
+    {"res/img/title_first.png", &scTitle::firstPlayImage},
+    {"res/img/title_down.png", &scTitle::downHint},
+    {"res/img/title_up.png", &scTitle::upHint},
+};
+
+// True for a picture that the title's first frame shows (as DrawTitle chooses them when the
+// visit opens): the mode's background, then the first-play caption, or the best score with the
+// mode's hint once the second mode is offered. The how-to page is never among them.
+bool InFirstFrame(int32_t scTitle::*handle) {
+  const bool normal = g_mode == MODE_NORMAL;
+  const bool first = g_firstPlay == 1;
+  const bool hint = !first && g_hiscore[MODE_NORMAL] >= kExtraModeScore;
+  if (handle == &scTitle::background) return normal;
+  if (handle == &scTitle::background2) return !normal;
+  if (handle == &scTitle::firstPlayImage) return first;
+  if (handle == &scTitle::scoreDigits || handle == &scTitle::hiscoreCaption) return !first;
+  if (handle == &scTitle::downHint) return hint && normal;
+  if (handle == &scTitle::upHint) return hint && !normal;
+  return false;
+}
+
 }  // namespace
 
-void scTitle::Run() {
-  SetWindowTitle("Now loading...");
-  const char* const paths[] = {
-      "res/img/title_bg.png",          "res/img/title_bg2.png",     "res/img/howto.png",
-      "res/img/text/score_number.png", "res/img/title_hiscore.png", "res/img/title_first.png",
-      "res/img/title_down.png",        "res/img/title_up.png",
-  };
-  int* const handles[] = {&background,     &background2,    &howtoPage, &scoreDigits,
-                          &hiscoreCaption, &firstPlayImage, &downHint,  &upHint};
-  static_assert(std::size(paths) == std::size(handles));
-  int loaded[std::size(paths)];
-  LoadImages(paths, static_cast<int>(std::size(paths)), loaded);
-  for (size_t i = 0; i < std::size(paths); ++i) *handles[i] = loaded[i];
+void scTitle::LoadPictures(bool firstFrame) {
+  const char* paths[std::size(kPictures)];
+  int32_t scTitle::*handles[std::size(kPictures)];
+  int count = 0;
+  for (const TitlePicture& picture : kPictures) {
+    if (InFirstFrame(picture.handle) != firstFrame) continue;
+    paths[count] = picture.path;
+    handles[count] = picture.handle;
+    ++count;
+  }
+  int loaded[std::size(kPictures)];
+  LoadImages(paths, count, loaded);
+  for (int i = 0; i < count; ++i) this->*handles[i] = loaded[i];
+}
+
+void scTitle::LoadTheRest() {
+  LoadPictures(false);
   startSound = LoadSound("res/se/start.wav", 3);
   SetSoundVolume(g_wavVolume, startSound);
   changeSound = LoadSound("res/se/change.wav", 3);
   SetSoundVolume(g_wavVolume, changeSound);
+}
+
+void scTitle::Run() {
+  SetWindowTitle("Now loading...");
+  LoadPictures(true);
   SetWindowTitle("Kessaria");
 
   howtoShown = 0;
@@ -47,6 +88,7 @@ void scTitle::Run() {
   int32_t fadeCount = 0;
   int32_t frameStart = NowMillis();
   FillEffect fill;
+  bool restLoaded = false;
 
   if (PumpMessages() == 0) {
     for (;;) {
@@ -109,6 +151,10 @@ void scTitle::Run() {
       }
 
       DrawTitle();
+      // The rest is loaded once the first frame is on screen: nothing in it shows or sounds
+      // before the fade-in has ended.
+      if (!restLoaded) LoadTheRest();
+      restLoaded = true;
 
       const int wait = frameStart - NowMillis() + kFrameMillis;
       if (wait > 0) WaitMillis(wait);

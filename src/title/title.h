@@ -35,4 +35,8 @@ class scTitle : public Scene {
   void Run() override;
   // Draws one frame of the title and presents it.
   void DrawTitle();
+  // Loads the pictures the first frame shows (firstFrame) or all the others.
+  void LoadPictures(bool firstFrame);
+  // Loads what the first frame does not need: the other pictures and the sounds.
+  void LoadTheRest();
 };

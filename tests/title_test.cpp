@@ -88,9 +88,9 @@ class TitleTest : public ::testing::Test {
   bool started_ = false;
 };
 
-// Under the loading caption only what the first frame shows is loaded; the rest follows once
-// that frame is presented and before the second is drawn.
-TEST_F(TitleTest, LoadsTheFirstFramesPicturesFirstAndTheRestAfterIt) {
+// Under the loading caption only what the first frame shows is loaded; the other files follow
+// one a frame from the second frame on, all before the fade-in ends.
+TEST_F(TitleTest, LoadsTheFirstFramesPicturesFirstAndTheRestOneAFrame) {
   struct Case {
     const char* name;
     uint8_t firstPlay, mode;
@@ -136,12 +136,13 @@ TEST_F(TitleTest, LoadsTheFirstFramesPicturesFirstAndTheRestAfterIt) {
       }
       logAtFrame.push_back(lines);
     };
-    Run(nullptr, 2);
-    ASSERT_EQ(logAtFrame.size(), 2u);
+    Run(nullptr, 40);
+    ASSERT_EQ(logAtFrame.size(), 40u);
     std::vector<std::string> want = {"SetWindowTitle Now loading..."};
     for (const std::string& name : c.firstFrame) want.push_back("LoadImage res/img/" + name);
     want.push_back("SetWindowTitle Kessaria");
     EXPECT_EQ(logAtFrame[0], want);
+    EXPECT_EQ(logAtFrame[1].size(), want.size() + 1) << "one file more at the second frame";
     for (const std::string& name : all) {
       const bool shown =
           std::find(c.firstFrame.begin(), c.firstFrame.end(), name) != c.firstFrame.end();
@@ -152,7 +153,7 @@ TEST_F(TitleTest, LoadsTheFirstFramesPicturesFirstAndTheRestAfterIt) {
           "LoadSound res/se/change.wav 3", "SetSoundVolume 80 res/se/change.wav"}) {
       want.push_back(line);
     }
-    EXPECT_EQ(logAtFrame[1], want);
+    EXPECT_EQ(logAtFrame[39], want);
   }
 }
 

@@ -66,7 +66,15 @@ Mix_Chunk* DecodeChunk(const char* path) {
     return nullptr;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return nullptr;
-  return Mix_LoadWAV_RW(rw, 1);  // the chunk holds its own decoded copy
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);  // the chunk holds its own decoded copy
+  // The mixer converts in a block sized for its widest step (for 16-bit mono to the stereo
+  // device, four times the source); only the first alen bytes are played. The rest goes back.
+  if (chunk && chunk->allocated && chunk->alen > 0) {
+    if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen)) {
+      chunk->abuf = static_cast<Uint8*>(fitted);
+    }
+  }
+  return chunk;
 }
 
 void FreeMusic() {

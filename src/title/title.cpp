@@ -55,12 +55,12 @@ bool InFirstFrame(int32_t scTitle::*handle) {
 
 }  // namespace
 
-void scTitle::LoadPictures(bool firstFrame) {
+void scTitle::LoadFirstFramePictures() {
   const char* paths[std::size(kPictures)];
   int32_t scTitle::*handles[std::size(kPictures)];
   int count = 0;
   for (const TitlePicture& picture : kPictures) {
-    if (InFirstFrame(picture.handle) != firstFrame) continue;
+    if (!InFirstFrame(picture.handle)) continue;
     paths[count] = picture.path;
     handles[count] = picture.handle;
     ++count;
@@ -70,17 +70,25 @@ void scTitle::LoadPictures(bool firstFrame) {
   for (int i = 0; i < count; ++i) this->*handles[i] = loaded[i];
 }
 
-void scTitle::LoadTheRest() {
-  LoadPictures(false);
-  startSound = LoadSound("res/se/start.wav", 3);
-  SetSoundVolume(g_wavVolume, startSound);
-  changeSound = LoadSound("res/se/change.wav", 3);
-  SetSoundVolume(g_wavVolume, changeSound);
+bool scTitle::LoadLaterFile(int index) {
+  for (const TitlePicture& picture : kPictures) {
+    if (InFirstFrame(picture.handle)) continue;
+    if (index-- == 0) {
+      this->*picture.handle = LoadImage(picture.path);
+      return true;
+    }
+  }
+  int32_t* const sounds[] = {&startSound, &changeSound};
+  const char* const soundPaths[] = {"res/se/start.wav", "res/se/change.wav"};
+  if (index >= static_cast<int>(std::size(sounds))) return false;
+  *sounds[index] = LoadSound(soundPaths[index], 3);
+  SetSoundVolume(g_wavVolume, *sounds[index]);
+  return true;
 }
 
 void scTitle::Run() {
   SetWindowTitle("Now loading...");
-  LoadPictures(true);
+  LoadFirstFramePictures();
   SetWindowTitle("Kessaria");
 
   howtoShown = 0;
@@ -88,7 +96,7 @@ void scTitle::Run() {
   int32_t fadeCount = 0;
   int32_t frameStart = NowMillis();
   FillEffect fill;
-  bool restLoaded = false;
+  int laterFiles = 0;  // how many of the files loaded after the first frame are loaded
 
   if (PumpMessages() == 0) {
     for (;;) {
@@ -151,10 +159,10 @@ void scTitle::Run() {
       }
 
       DrawTitle();
-      // The rest is loaded once the first frame is on screen: nothing in it shows or sounds
-      // before the fade-in has ended.
-      if (!restLoaded) LoadTheRest();
-      restLoaded = true;
+      // The other files follow the first frame one a frame, so the fade-in keeps its pace and
+      // one picture at a time is decoded. There are fewer of them than the fade-in's 40 frames,
+      // and nothing of them shows or sounds before it ends.
+      if (laterFiles >= 0) laterFiles = LoadLaterFile(laterFiles) ? laterFiles + 1 : -1;
 
       const int wait = frameStart - NowMillis() + kFrameMillis;
       if (wait > 0) WaitMillis(wait);

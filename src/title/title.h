@@ -35,8 +35,9 @@ class scTitle : public Scene {
   void Run() override;
   // Draws one frame of the title and presents it.
   void DrawTitle();
-  // Loads the pictures the first frame shows (firstFrame) or all the others.
-  void LoadPictures(bool firstFrame);
-  // Loads what the first frame does not need: the other pictures and the sounds.
-  void LoadTheRest();
+  // Loads the pictures the title's first frame shows in the current state.
+  void LoadFirstFramePictures();
+  // Loads file `index` of those the first frame does not need (the other pictures, then the
+  // two sounds); false when there is no such file.
+  bool LoadLaterFile(int index);
 };

@@ -98,26 +98,26 @@ TEST_F(TitleTest, LoadsTheFirstFramesPicturesFirstAndTheRestOneAFrame) {
     std::vector<std::string> firstFrame;  // after res/img/
   };
   const Case cases[] = {
-      {"first play", 1, MODE_NORMAL, 0, {"title_bg.png", "title_first.png"}},
+      {"first play", 1, MODE_NORMAL, 0, {"title_first.png", "title_bg.png"}},
       {"a best score",
        0,
        MODE_NORMAL,
        999,
-       {"title_bg.png", "text/score_number.png", "title_hiscore.png"}},
+       {"text/score_number.png", "title_hiscore.png", "title_bg.png"}},
       {"the second mode offered",
        0,
        MODE_NORMAL,
        1000,
-       {"title_bg.png", "text/score_number.png", "title_hiscore.png", "title_down.png"}},
+       {"text/score_number.png", "title_hiscore.png", "title_down.png", "title_bg.png"}},
       {"in the second mode",
        0,
        MODE_EXTRA,
        1000,
-       {"title_bg2.png", "text/score_number.png", "title_hiscore.png", "title_up.png"}},
+       {"text/score_number.png", "title_hiscore.png", "title_up.png", "title_bg2.png"}},
   };
   const std::vector<std::string> all = {
-      "title_bg.png",      "title_bg2.png",   "howto.png",      "text/score_number.png",
-      "title_hiscore.png", "title_first.png", "title_down.png", "title_up.png"};
+      "text/score_number.png", "title_hiscore.png", "title_first.png", "title_down.png",
+      "title_up.png",          "title_bg.png",      "title_bg2.png",   "howto.png"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();

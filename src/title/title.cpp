@@ -21,20 +21,22 @@ constexpr int kFrameMillis = 16;
 // The MODE_NORMAL best from which the second mode is offered.
 constexpr int kExtraModeScore = 1000;
 
-// Every picture of the title, in the order in which they are loaded.
+// Every picture of the title, in the order in which they are loaded. The see-through ones come
+// first: decoding one takes a full-screen block of working room for a moment, which the opaque
+// full-screen pictures, loaded last, do not need; so the title's peak is that of its pictures.
 struct TitlePicture {
   const char* path;
   int32_t scTitle::*handle;
 };
 constexpr TitlePicture kPictures[] = {
-    {"res/img/title_bg.png", &scTitle::background},
-    {"res/img/title_bg2.png", &scTitle::background2},
-    {"res/img/howto.png", &scTitle::howtoPage},
     {"res/img/text/score_number.png", &scTitle::scoreDigits},
     {"res/img/title_hiscore.png", &scTitle::hiscoreCaption},
     {"res/img/title_first.png", &scTitle::firstPlayImage},
     {"res/img/title_down.png", &scTitle::downHint},
     {"res/img/title_up.png", &scTitle::upHint},
+    {"res/img/title_bg.png", &scTitle::background},
+    {"res/img/title_bg2.png", &scTitle::background2},
+    {"res/img/howto.png", &scTitle::howtoPage},
 };
 
 // True for a picture that the title's first frame shows (as DrawTitle chooses them when the

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_writer.h"
 #include "platform/audio.h"
+#include "platform/file.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
@@ -96,6 +98,24 @@ TEST_F(Sound, StartSoundRotatesThroughItsBuffersAndRestartsABusyOne) {
   EXPECT_EQ(StartSound(sound + 100, 1, 1), -1);
 }
 
+// A mono WAV is held as the device's 16-bit stereo: each source sample on both channels, with
+// nothing lost or added at the end (the mixer plays exactly the bytes the chunk holds).
+TEST_F(Sound, MonoWavIsHeldAsStereoSampleForSample) {
+  const int sound = LoadSound(wav_.c_str(), 1);
+  ASSERT_GE(sound, 0);
+  ASSERT_EQ(StartSound(sound, 1, 1), 0);
+  const Mix_Chunk* chunk = Mix_GetChunk(SoundChannel(sound, 0));
+  ASSERT_NE(chunk, nullptr);
+  const uint32_t samples = 44100 * 2;
+  ASSERT_EQ(chunk->alen, samples * 2 * sizeof(int16_t));
+  const auto* pcm = reinterpret_cast<const int16_t*>(chunk->abuf);
+  for (uint32_t i = 0; i < samples; ++i) {
+    const int source = static_cast<int>(8000 * std::sin(i * 2 * std::numbers::pi * 440 / 44100));
+    ASSERT_EQ(pcm[2 * i], pcm[2 * i + 1]) << i;
+    ASSERT_LE(std::abs(pcm[2 * i] - source), 1) << i;  // converted through floating point
+  }
+}
+
 TEST_F(Sound, BufferCountIsClampedAndHeldHandlesAreReused) {
   struct Case {
     int asked, channels;
@@ -149,6 +169,36 @@ TEST_F(Sound, MusicLoopsReplacesAndHalts) {
   EXPECT_EQ(StartMusic("res/bgm/no-such-file.mp3", 3), -1);
   EXPECT_EQ(IsMusicPlaying(), 0);
   std::remove(other.c_str());
+}
+
+// Music in an archive is read whole and plays from memory, so the archive may go while it plays;
+// a plain file is read from disk as it plays.
+TEST_F(Sound, MusicPlaysFromAnArchiveMemberAndFromAPlainFile) {
+  FILE* f = std::fopen(wav_.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> tune(1 << 20);
+  tune.resize(std::fread(tune.data(), 1, tune.size(), f));
+  std::fclose(f);
+  std::vector<uint8_t> archive;
+  std::string error;
+  ASSERT_TRUE(BuildArchive({{"tune.wav", tune}}, ArchiveOptions{}, archive, error)) << error;
+  const std::string folder = testing::TempDir() + "music";
+  f = std::fopen((folder + ".rsf").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(archive.data(), 1, archive.size(), f);
+  std::fclose(f);
+  UseArchives(1);
+  SetArchiveExtension("rsf");
+  EXPECT_EQ(StartMusic((folder + "/tune.wav").c_str(), 3), 0) << Mix_GetError();
+  CloseAllFiles();
+  std::remove((folder + ".rsf").c_str());
+  EXPECT_EQ(IsMusicPlaying(), 1);
+  SDL_Delay(100);  // the mixer reads on
+  EXPECT_EQ(IsMusicPlaying(), 1);
+  UseArchives(0);
+  ASSERT_EQ(StartMusic(wav_.c_str(), 3), 0) << Mix_GetError();
+  EXPECT_EQ(IsMusicPlaying(), 1);
+  HaltMusic();
 }
 
 TEST_F(Sound, LoadsMp3AsSoundAndMusic) {

@@ -6,6 +6,7 @@
 
 #include "app/app_main.h"
 #include "app/scene.h"
+#include "drawing/image_store.h"
 #include "gtest/gtest.h"
 #include "input/input_state.h"
 #include "platform/input_devices.h"
@@ -83,6 +84,29 @@ TEST_F(SceneLoopTest, TitleToStageAndBackToAFreshTitle) {
   EXPECT_EQ(g_hiscore[MODE_NORMAL], 1000);
   EXPECT_EQ(g_hiscore[MODE_EXTRA], 5);
   EXPECT_EQ(ReadFile("hisc.sav"), Bytes("tovrek\0\xE8\x03\0\0\x05\0\0\0\0\0", 17));
+}
+
+// A scene's pictures are released when its visit ends: the stage loads without the title's,
+// and the title comes back without the stage's.
+TEST_F(SceneLoopTest, EachVisitHoldsOnlyItsOwnPictures) {
+  scene_test::GameDir pictures(true);
+  bool stageSawTitle = false, stageSawOwn = false, titleSawStage = false;
+  Run([&](int frame) {
+    const bool title = FindImage("res/img/title_bg.png") >= 0;
+    const bool stage = FindImage("res/img/fire_BG.png") >= 0;
+    if (StageVisits() == 0) return frame % 2 == 0 ? Holding({KEY_Z}) : ScriptInput{};
+    if (TitleVisits() == 1) {
+      stageSawTitle = stageSawTitle || title;
+      stageSawOwn = stageSawOwn || stage;
+      return frame % 100 == 0 ? Holding({KEY_F12}) : ScriptInput{};
+    }
+    titleSawStage = titleSawStage || stage;
+    return frame % 100 == 0 ? Holding({KEY_ESCAPE}) : ScriptInput{};
+  });
+  EXPECT_EQ(TitleVisits(), 2);
+  EXPECT_TRUE(stageSawOwn);
+  EXPECT_FALSE(stageSawTitle);
+  EXPECT_FALSE(titleSawStage);
 }
 
 TEST_F(SceneLoopTest, FirstPlayEndsWhenAGameStarts) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -87,32 +88,73 @@ class TitleTest : public ::testing::Test {
   bool started_ = false;
 };
 
-TEST_F(TitleTest, LoadsItsFilesInOrderUnderTheLoadingCaption) {
-  g_wavVolume = 80;
-  Run(nullptr, 1);
-  std::vector<std::string> lines;
-  for (const std::string& line : ScriptLog()) {
-    if (line.rfind("Load", 0) == 0 || line.rfind("SetSound", 0) == 0 ||
-        line.rfind("SetWindowTitle", 0) == 0) {
-      lines.push_back(line);
+// Under the loading caption only what the first frame shows is loaded; the other files follow
+// one a frame from the second frame on, all before the fade-in ends.
+TEST_F(TitleTest, LoadsTheFirstFramesPicturesFirstAndTheRestOneAFrame) {
+  struct Case {
+    const char* name;
+    uint8_t firstPlay, mode;
+    int normalBest;
+    std::vector<std::string> firstFrame;  // after res/img/
+  };
+  const Case cases[] = {
+      {"first play", 1, MODE_NORMAL, 0, {"title_first.png", "title_bg.png"}},
+      {"a best score",
+       0,
+       MODE_NORMAL,
+       999,
+       {"text/score_number.png", "title_hiscore.png", "title_bg.png"}},
+      {"the second mode offered",
+       0,
+       MODE_NORMAL,
+       1000,
+       {"text/score_number.png", "title_hiscore.png", "title_down.png", "title_bg.png"}},
+      {"in the second mode",
+       0,
+       MODE_EXTRA,
+       1000,
+       {"text/score_number.png", "title_hiscore.png", "title_up.png", "title_bg2.png"}},
+  };
+  const std::vector<std::string> all = {
+      "text/score_number.png", "title_hiscore.png", "title_first.png", "title_down.png",
+      "title_up.png",          "title_bg.png",      "title_bg2.png",   "howto.png"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    g_wavVolume = 80;
+    g_firstPlay = c.firstPlay;
+    g_mode = c.mode;
+    g_hiscore[MODE_NORMAL] = c.normalBest;
+    std::vector<std::vector<std::string>> logAtFrame;
+    onFrame_ = [&](int) {
+      std::vector<std::string> lines;
+      for (const std::string& line : ScriptLog()) {
+        if (line.rfind("Load", 0) == 0 || line.rfind("SetSound", 0) == 0 ||
+            line.rfind("SetWindowTitle", 0) == 0) {
+          lines.push_back(line);
+        }
+      }
+      logAtFrame.push_back(lines);
+    };
+    Run(nullptr, 40);
+    ASSERT_EQ(logAtFrame.size(), 40u);
+    std::vector<std::string> want = {"SetWindowTitle Now loading..."};
+    for (const std::string& name : c.firstFrame) want.push_back("LoadImage res/img/" + name);
+    want.push_back("SetWindowTitle Kessaria");
+    EXPECT_EQ(logAtFrame[0], want);
+    EXPECT_EQ(logAtFrame[1].size(), want.size() + 1) << "one file more at the second frame";
+    for (const std::string& name : all) {
+      const bool shown =
+          std::find(c.firstFrame.begin(), c.firstFrame.end(), name) != c.firstFrame.end();
+      if (!shown) want.push_back("LoadImage res/img/" + name);
     }
+    for (const char* line :
+         {"LoadSound res/se/start.wav 3", "SetSoundVolume 80 res/se/start.wav",
+          "LoadSound res/se/change.wav 3", "SetSoundVolume 80 res/se/change.wav"}) {
+      want.push_back(line);
+    }
+    EXPECT_EQ(logAtFrame[39], want);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "SetWindowTitle Now loading...",
-                       "LoadImage res/img/title_bg.png",
-                       "LoadImage res/img/title_bg2.png",
-                       "LoadImage res/img/howto.png",
-                       "LoadImage res/img/text/score_number.png",
-                       "LoadImage res/img/title_hiscore.png",
-                       "LoadImage res/img/title_first.png",
-                       "LoadImage res/img/title_down.png",
-                       "LoadImage res/img/title_up.png",
-                       "LoadSound res/se/start.wav 3",
-                       "SetSoundVolume 80 res/se/start.wav",
-                       "LoadSound res/se/change.wav 3",
-                       "SetSoundVolume 80 res/se/change.wav",
-                       "SetWindowTitle Kessaria",
-                   }));
 }
 
 TEST_F(TitleTest, MenuReactsFromTheFortiethFrameAndTheStartFadesOut) {

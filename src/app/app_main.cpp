@@ -7,14 +7,16 @@
 #include "app/hiscore.h"
 #include "app/replay_keeper.h"
 #include "app/scene.h"
+#include "platform/draw.h"
 #include "platform/leave_handler.h"
 #include "stage/stage_scene.h"
 #include "title/title.h"
 
 namespace {
 
-// Runs one visit of a freshly made scene and destroys it. A scene that cannot be made ends
-// the loop in order, so the best scores are still saved.
+// Runs one visit of a freshly made scene and destroys it, and with it its pictures: each visit
+// loads its own, so the next scene loads without them. A scene that cannot be made ends the
+// loop in order, so the best scores are still saved.
 template <typename SceneType>
 void Visit() {
   std::unique_ptr<Scene> scene(new (std::nothrow) SceneType());
@@ -23,6 +25,8 @@ void Visit() {
     return;
   }
   scene->Run();
+  scene.reset();
+  FreeAllImages(0);
 }
 
 // Only the normal mode's best decides whether there is anything to save; the file holds both.

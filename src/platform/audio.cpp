@@ -32,7 +32,7 @@ struct Sound {
 };
 
 struct Music {
-  std::vector<uint8_t> bytes;  // kept alive while the mixer streams from them
+  std::vector<uint8_t> bytes;  // an archive member's, kept alive while the mixer streams them
   Mix_Music* music = nullptr;
   bool playing = false;  // without a device (or scripted): started and not halted
 };
@@ -66,7 +66,30 @@ Mix_Chunk* DecodeChunk(const char* path) {
     return nullptr;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return nullptr;
-  return Mix_LoadWAV_RW(rw, 1);  // the chunk holds its own decoded copy
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);  // the chunk holds its own decoded copy
+  // The mixer converts in a block sized for its widest step (for 16-bit mono to the stereo
+  // device, four times the source); only the first alen bytes are played. The rest goes back.
+  if (chunk && chunk->allocated && chunk->alen > 0) {
+    if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen)) {
+      chunk->abuf = static_cast<Uint8*>(fitted);
+    }
+  }
+  return chunk;
+}
+
+// Where the music is read from while it plays: a plain file is streamed from disk; an archive
+// member is read whole into bytes, which must then outlive the music. Null if it cannot be read
+// (the same checks as every resource: a regular file or member within the size cap).
+SDL_RWops* OpenMusicSource(const char* path, std::vector<uint8_t>& bytes) {
+  const int file = FileOpenCapped(path, kMaxSoundSize);
+  if (file < 0) return nullptr;
+  const bool plain = FileIsPlain(file) == 1;
+  FileClose(file);
+  if (plain) return SDL_RWFromFile(path, "rb");
+  if (!FileReadAll(path, bytes, kMaxSoundSize) || bytes.empty() || bytes.size() > INT_MAX) {
+    return nullptr;
+  }
+  return SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void FreeMusic() {
@@ -205,12 +228,7 @@ int StartMusic(const char* path, int playType) {
     g_music.playing = true;
     return 0;
   }
-  if (!FileReadAll(path, g_music.bytes, kMaxSoundSize) || g_music.bytes.empty() ||
-      g_music.bytes.size() > INT_MAX) {
-    g_music = Music{};
-    return -1;
-  }
-  SDL_RWops* rw = SDL_RWFromConstMem(g_music.bytes.data(), static_cast<int>(g_music.bytes.size()));
+  SDL_RWops* rw = OpenMusicSource(path, g_music.bytes);
   g_music.music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
   Mix_VolumeMusic(MixerVolumeFor(g_musicLevel));
   if (!g_music.music || Mix_PlayMusic(g_music.music, playType == 3 ? -1 : 1) != 0) {

@@ -213,6 +213,11 @@ int FileEof(int file) {
   return f && f->eof ? 1 : 0;
 }
 
+int FileIsPlain(int file) {
+  OpenFile* f = Get(file);
+  return f && f->plain ? 1 : 0;
+}
+
 int FileClose(int file) {
   OpenFile* f = Get(file);
   if (!f) return -1;

@@ -23,6 +23,8 @@ int FileSeek(int file, int64_t offset, int origin);
 int64_t FileTell(int file);
 // 1 once a read has hit the end, else 0.
 int FileEof(int file);
+// 1 when the handle reads a plain file, 0 for an archive member or an invalid handle.
+int FileIsPlain(int file);
 // Closes the file. 0 or -1.
 int FileClose(int file);
 // Reads a whole file of at most maxSize bytes through the operations above; false, with out

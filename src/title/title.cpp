@@ -21,25 +21,76 @@ constexpr int kFrameMillis = 16;
 // The MODE_NORMAL best from which the second mode is offered.
 constexpr int kExtraModeScore = 1000;
 
+// Every picture of the title, in the order in which they are loaded. The see-through ones come
+// first: decoding one takes a full-screen block of working room for a moment, which the opaque
+// full-screen pictures, loaded last, do not need; so the title's peak is that of its pictures.
+struct TitlePicture {
+  const char* path;
+  int32_t scTitle::*handle;
+};
+constexpr TitlePicture kPictures[] = {
+    {"res/img/text/score_number.png", &scTitle::scoreDigits},
+    {"res/img/title_hiscore.png", &scTitle::hiscoreCaption},
+    {"res/img/title_first.png", &scTitle::firstPlayImage},
+    {"res/img/title_down.png", &scTitle::downHint},
+    {"res/img/title_up.png", &scTitle::upHint},
+    {"res/img/title_bg.png", &scTitle::background},
+    {"res/img/title_bg2.png", &scTitle::background2},
+    {"res/img/howto.png", &scTitle::howtoPage},
+};
+
+// True for a picture that the title's first frame shows (as DrawTitle chooses them when the
+// visit opens): the mode's background, then the first-play caption, or the best score with the
+// mode's hint once the second mode is offered. The how-to page is never among them.
+bool InFirstFrame(int32_t scTitle::*handle) {
+  const bool normal = g_mode == MODE_NORMAL;
+  const bool first = g_firstPlay == 1;
+  const bool hint = !first && g_hiscore[MODE_NORMAL] >= kExtraModeScore;
+  if (handle == &scTitle::background) return normal;
+  if (handle == &scTitle::background2) return !normal;
+  if (handle == &scTitle::firstPlayImage) return first;
+  if (handle == &scTitle::scoreDigits || handle == &scTitle::hiscoreCaption) return !first;
+  if (handle == &scTitle::downHint) return hint && normal;
+  if (handle == &scTitle::upHint) return hint && !normal;
+  return false;
+}
+
 }  // namespace
+
+void scTitle::LoadFirstFramePictures() {
+  const char* paths[std::size(kPictures)];
+  int32_t scTitle::*handles[std::size(kPictures)];
+  int count = 0;
+  for (const TitlePicture& picture : kPictures) {
+    if (!InFirstFrame(picture.handle)) continue;
+    paths[count] = picture.path;
+    handles[count] = picture.handle;
+    ++count;
+  }
+  int loaded[std::size(kPictures)];
+  LoadImages(paths, count, loaded);
+  for (int i = 0; i < count; ++i) this->*handles[i] = loaded[i];
+}
+
+bool scTitle::LoadLaterFile(int index) {
+  for (const TitlePicture& picture : kPictures) {
+    if (InFirstFrame(picture.handle)) continue;
+    if (index-- == 0) {
+      this->*picture.handle = LoadImage(picture.path);
+      return true;
+    }
+  }
+  int32_t* const sounds[] = {&startSound, &changeSound};
+  const char* const soundPaths[] = {"res/se/start.wav", "res/se/change.wav"};
+  if (index >= static_cast<int>(std::size(sounds))) return false;
+  *sounds[index] = LoadSound(soundPaths[index], 3);
+  SetSoundVolume(g_wavVolume, *sounds[index]);
+  return true;
+}
 
 void scTitle::Run() {
   SetWindowTitle("Now loading...");
-  const char* const paths[] = {
-      "res/img/title_bg.png",          "res/img/title_bg2.png",     "res/img/howto.png",
-      "res/img/text/score_number.png", "res/img/title_hiscore.png", "res/img/title_first.png",
-      "res/img/title_down.png",        "res/img/title_up.png",
-  };
-  int* const handles[] = {&background,     &background2,    &howtoPage, &scoreDigits,
-                          &hiscoreCaption, &firstPlayImage, &downHint,  &upHint};
-  static_assert(std::size(paths) == std::size(handles));
-  int loaded[std::size(paths)];
-  LoadImages(paths, static_cast<int>(std::size(paths)), loaded);
-  for (size_t i = 0; i < std::size(paths); ++i) *handles[i] = loaded[i];
-  startSound = LoadSound("res/se/start.wav", 3);
-  SetSoundVolume(g_wavVolume, startSound);
-  changeSound = LoadSound("res/se/change.wav", 3);
-  SetSoundVolume(g_wavVolume, changeSound);
+  LoadFirstFramePictures();
   SetWindowTitle("Kessaria");
 
   howtoShown = 0;
@@ -47,6 +98,7 @@ void scTitle::Run() {
   int32_t fadeCount = 0;
   int32_t frameStart = NowMillis();
   FillEffect fill;
+  int laterFiles = 0;  // how many of the files loaded after the first frame are loaded
 
   if (PumpMessages() == 0) {
     for (;;) {
@@ -109,6 +161,10 @@ void scTitle::Run() {
       }
 
       DrawTitle();
+      // The other files follow the first frame one a frame, so the fade-in keeps its pace and
+      // one picture at a time is decoded. There are fewer of them than the fade-in's 40 frames,
+      // and nothing of them shows or sounds before it ends.
+      if (laterFiles >= 0) laterFiles = LoadLaterFile(laterFiles) ? laterFiles + 1 : -1;
 
       const int wait = frameStart - NowMillis() + kFrameMillis;
       if (wait > 0) WaitMillis(wait);

@@ -35,4 +35,9 @@ class scTitle : public Scene {
   void Run() override;
   // Draws one frame of the title and presents it.
   void DrawTitle();
+  // Loads the pictures the title's first frame shows in the current state.
+  void LoadFirstFramePictures();
+  // Loads file `index` of those the first frame does not need (the other pictures, then the
+  // two sounds); false when there is no such file.
+  bool LoadLaterFile(int index);
 };

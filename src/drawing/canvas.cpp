@@ -176,17 +176,21 @@ struct TexelWindow {
     top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
     bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride));
   }
-  // The bilinear sample at u, v of the texels LoadQuad gave, as four 32-bit channels.
-  static __m128i Channels(long long u, long long v, __m128i top, __m128i bottom) {
-    const uint32_t fx = uint32_t(u >> 8) & 0xFF, fy = uint32_t(v >> 8) & 0xFF;
+  // The bilinear sample of the texels LoadQuad gave, as four 32-bit channels; wy and wx hold
+  // the weights fy << 16 | (256 - fy) and fx << 16 | (256 - fx) in every lane.
+  static __m128i Channels(__m128i top, __m128i bottom, __m128i wy, __m128i wx) {
     // Top and bottom texels side by side, then one multiply-add per column and one across.
     const __m128i zero = _mm_setzero_si128();
     const __m128i pairs = _mm_unpacklo_epi8(top, bottom);
-    const __m128i wy = _mm_set1_epi32(int(fy << 16 | (256 - fy)));
     const __m128i left = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), wy), 8);
     const __m128i right = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), wy), 8);
-    const __m128i wx = _mm_set1_epi32(int(fx << 16 | (256 - fx)));
     return _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(left, _mm_slli_epi32(right, 16)), wx), 8);
+  }
+  // The bilinear sample at u, v of the texels LoadQuad gave, as four 32-bit channels.
+  static __m128i Channels(long long u, long long v, __m128i top, __m128i bottom) {
+    const uint32_t fx = uint32_t(u >> 8) & 0xFF, fy = uint32_t(v >> 8) & 0xFF;
+    return Channels(top, bottom, _mm_set1_epi32(int(fy << 16 | (256 - fy))),
+                    _mm_set1_epi32(int(fx << 16 | (256 - fx))));
   }
   // The bilinear sample at u, v, all four texels in the window, as four 32-bit channels.
   __m128i ChannelsInside(long long u, long long v) const {
@@ -482,6 +486,67 @@ void CanvasBlit(const Canvas& dst, int x, int y, const CanvasImage& src, CanvasR
 
 namespace {
 
+#ifdef KESSARIA_CANVAS_SSE2
+// The sampled blend of pixels k, k + 1, ... of a row, four at a time, while all four texels of
+// every sample lie in the window (up to end); uk, vk is the position of pixel k. Positions,
+// texel numbers and offsets go four to a vector in 32-bit lanes, which a window and an image
+// less than 32768 texels wide and high keeps exact; larger ones are left to the caller.
+// skipClear skips four samples whose sixteen texels are all fully transparent. Returns the
+// first pixel not drawn.
+long long BlendInside4(uint32_t* row, long long k, long long end, long long uk, long long vk,
+                       long long du, long long dv, const TexelWindow& win, bool skipClear) {
+  constexpr long long kLimit = 32767;
+  if (k + 4 > end || win.stride > kLimit || win.x1 > kLimit || win.y1 > kLimit) return k;
+  // The lanes wrap like uint32_t; the positions read stay within the window.
+  auto lanes = [](long long a, long long step) {
+    return _mm_setr_epi32(int(uint32_t(a)), int(uint32_t(a + step)), int(uint32_t(a + 2 * step)),
+                          int(uint32_t(a + 3 * step)));
+  };
+  __m128i u = lanes(uk, du), v = lanes(vk, dv);
+  const __m128i stepU = _mm_set1_epi32(int(uint32_t(4 * du)));
+  const __m128i stepV = _mm_set1_epi32(int(uint32_t(4 * dv)));
+  // Texel offset: column + row * stride, one multiply-add of the 16-bit halves.
+  const __m128i perRow = _mm_set1_epi32(int(uint32_t(win.stride) << 16 | 1u));
+  const __m128i rowBits = _mm_set1_epi32(int(0xFFFF0000u));
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128i full = _mm_set1_epi32(256);
+  const __m128i alpha = _mm_set1_epi32(int(kAlphaMask));
+  const uint32_t* origin = win.origin;
+  const long long below = win.stride;
+  for (; k + 4 <= end; k += 4, u = _mm_add_epi32(u, stepU), v = _mm_add_epi32(v, stepV)) {
+    const __m128i at =
+        _mm_madd_epi16(_mm_or_si128(_mm_and_si128(v, rowBits), _mm_srli_epi32(u, 16)), perRow);
+    const uint32_t* p0 = origin + _mm_cvtsi128_si32(at);
+    const uint32_t* p1 = origin + _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1));
+    const uint32_t* p2 = origin + _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2));
+    const uint32_t* p3 = origin + _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3));
+    auto load = [](const uint32_t* p) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    };
+    const __m128i t0 = load(p0), b0 = load(p0 + below), t1 = load(p1), b1 = load(p1 + below);
+    const __m128i t2 = load(p2), b2 = load(p2 + below), t3 = load(p3), b3 = load(p3 + below);
+    if (skipClear) {
+      // Sixteen fully transparent texels give four transparent samples.
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(t0, b0), _mm_or_si128(t1, b1)),
+                                       _mm_or_si128(_mm_or_si128(t2, b2), _mm_or_si128(t3, b3)));
+      const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(any, alpha), _mm_setzero_si128());
+      if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+    }
+    const __m128i fx = _mm_and_si128(_mm_srli_epi32(u, 8), byte);
+    const __m128i fy = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
+    const __m128i wx = _mm_or_si128(_mm_slli_epi32(fx, 16), _mm_sub_epi32(full, fx));
+    const __m128i wy = _mm_or_si128(_mm_slli_epi32(fy, 16), _mm_sub_epi32(full, fy));
+    BlendChannels4(
+        row + k,
+        TexelWindow::Channels(t0, b0, _mm_shuffle_epi32(wy, 0x00), _mm_shuffle_epi32(wx, 0x00)),
+        TexelWindow::Channels(t1, b1, _mm_shuffle_epi32(wy, 0x55), _mm_shuffle_epi32(wx, 0x55)),
+        TexelWindow::Channels(t2, b2, _mm_shuffle_epi32(wy, 0xAA), _mm_shuffle_epi32(wx, 0xAA)),
+        TexelWindow::Channels(t3, b3, _mm_shuffle_epi32(wy, 0xFF), _mm_shuffle_epi32(wx, 0xFF)));
+  }
+  return k;
+}
+#endif
+
 // How far from the region's centre ((w - 1) / 2, (h - 1) / 2 in texels) the farthest texel of
 // the window that is not fully transparent lies, by the row runs; negative when there is none.
 double VisibleReach(const CanvasImage& src, CanvasRect region, const TexelWindow& win) {
@@ -625,25 +690,9 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
       long long uk = u0 + inner.begin * duDx, vk = v0 + inner.begin * dvDx;
       long long k = inner.begin;
 #ifdef KESSARIA_CANVAS_SSE2
-      for (; k + 4 <= inner.end; k += 4, uk += 4 * duDx, vk += 4 * dvDx) {
-        __m128i t0, b0, t1, b1, t2, b2, t3, b3;
-        win.LoadQuad(uk, vk, t0, b0);
-        win.LoadQuad(uk + duDx, vk + dvDx, t1, b1);
-        win.LoadQuad(uk + 2 * duDx, vk + 2 * dvDx, t2, b2);
-        win.LoadQuad(uk + 3 * duDx, vk + 3 * dvDx, t3, b3);
-        if (kShortcuts) {
-          // Sixteen fully transparent texels give four transparent samples.
-          const __m128i any =
-              _mm_or_si128(_mm_or_si128(_mm_or_si128(t0, b0), _mm_or_si128(t1, b1)),
-                           _mm_or_si128(_mm_or_si128(t2, b2), _mm_or_si128(t3, b3)));
-          const __m128i alpha = _mm_and_si128(any, _mm_set1_epi32(int(kAlphaMask)));
-          if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF) continue;
-        }
-        BlendChannels4(row + k, TexelWindow::Channels(uk, vk, t0, b0),
-                       TexelWindow::Channels(uk + duDx, vk + dvDx, t1, b1),
-                       TexelWindow::Channels(uk + 2 * duDx, vk + 2 * dvDx, t2, b2),
-                       TexelWindow::Channels(uk + 3 * duDx, vk + 3 * dvDx, t3, b3));
-      }
+      k = BlendInside4(row, k, inner.end, uk, vk, duDx, dvDx, win, kShortcuts);
+      uk = u0 + k * duDx;
+      vk = v0 + k * dvDx;
 #endif
       for (; k < inner.end; ++k, uk += duDx, vk += dvDx) {
         BlendSample(row[k], win.SampleInside(uk, vk));

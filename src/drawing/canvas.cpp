@@ -278,10 +278,8 @@ inline void BlendChannels4(uint32_t* dst, __m128i c0, __m128i c1, __m128i c2, __
 #endif
 
 #ifdef KESSARIA_CANVAS_SSE2
-// The n (1 to 3) pixels p[0], p[1], ... (mirror: p[0], p[-1], ...) in the low lanes, the
-// others zero.
-inline __m128i LoadFew(const uint32_t* p, long long n, bool mirror) {
-  const long long step = mirror ? -1 : 1;
+// The n (1 to 3) pixels p[0], p[step], p[2 * step] in the low lanes, the others zero.
+inline __m128i LoadFew(const uint32_t* p, long long n, long long step) {
   const __m128i first = _mm_cvtsi32_si128(int(p[0]));
   if (n == 1) return first;
   const __m128i two = _mm_unpacklo_epi32(first, _mm_cvtsi32_si128(int(p[step])));
@@ -324,20 +322,23 @@ struct SampledBlend {
 #endif
 };
 
-// Blends n premultiplied pixels over dst, src read forwards or (mirror) backwards: groups of
-// four that are all transparent are skipped, all opaque copied. Both blends leave a pixel
+// Blends n premultiplied pixels src[0], src[step], src[2 * step], ... over dst: groups of four
+// that are all transparent are skipped, all opaque copied. Both blends leave a pixel
 // alone under alpha 0 and copy it under alpha 255, so a partial group at the end goes through
 // the same four-pixel blend, padded with transparent pixels.
 template <class Blend>
-void BlendRowWith(uint32_t* dst, const uint32_t* src, long long n, bool mirror) {
+void BlendRowWith(uint32_t* dst, const uint32_t* src, long long n, long long step) {
   long long i = 0;
 #ifdef KESSARIA_CANVAS_SSE2
   const __m128i alpha = _mm_set1_epi32(int(kAlphaMask));
   const __m128i zero = _mm_setzero_si128();
   for (; i + 4 <= n; i += 4) {
-    __m128i s = mirror ? Reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src - i - 3)))
-                       : _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    __m128i a = _mm_and_si128(s, alpha);
+    const uint32_t* p = src + i * step;
+    const __m128i s =
+        step == 1    ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+        : step == -1 ? Reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 3)))
+                     : _mm_setr_epi32(int(p[0]), int(p[step]), int(p[2 * step]), int(p[3 * step]));
+    const __m128i a = _mm_and_si128(s, alpha);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
     __m128i* out = reinterpret_cast<__m128i*>(dst + i);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
@@ -348,11 +349,11 @@ void BlendRowWith(uint32_t* dst, const uint32_t* src, long long n, bool mirror) 
   }
   if (i < n) {
     const long long rest = n - i;
-    const __m128i s = LoadFew(mirror ? src - i : src + i, rest, mirror);
-    StoreFew(dst + i, Blend::Four(s, LoadFew(dst + i, rest, false)), rest);
+    const __m128i s = LoadFew(src + i * step, rest, step);
+    StoreFew(dst + i, Blend::Four(s, LoadFew(dst + i, rest, 1)), rest);
   }
 #else
-  for (; i < n; ++i) Blend::One(dst[i], mirror ? src[-i] : src[i]);
+  for (; i < n; ++i) Blend::One(dst[i], src[i * step]);
 #endif
 }
 
@@ -372,22 +373,14 @@ void TexelRow(uint32_t* row, const TexelWindow& win, long long u0, long long v0,
   const long long k0 = inside.begin, count = inside.end - inside.begin;
   const uint32_t* first = win.origin + ((v0 >> 16) + k0 * sv) * win.stride + (u0 >> 16) + k0 * su;
   uint32_t* out = row + k0;
-  if (sv == 0 && (su == 1 || su == -1)) {
-    if (blend) {
-      BlendRowWith<SampledBlend>(out, first, count, su < 0);
-    } else {
-      CopyRowOpaque(out, first, int(count), su < 0, false);
-    }
-    return;
-  }
   const long long step = sv * win.stride + su;
-  const uint32_t* texel = first;
-  for (long long k = 0; k < count; ++k, texel += step) {
-    if (blend) {
-      BlendSample(out[k], *texel);
-    } else {
-      out[k] = *texel | kAlphaMask;
-    }
+  if (blend) {
+    BlendRowWith<SampledBlend>(out, first, count, step);
+  } else if (step == 1 || step == -1) {
+    CopyRowOpaque(out, first, int(count), step < 0, false);
+  } else {
+    const uint32_t* texel = first;
+    for (long long k = 0; k < count; ++k, texel += step) out[k] = *texel | kAlphaMask;
   }
 }
 
@@ -465,19 +458,19 @@ void CanvasBlit(const Canvas& dst, int x, int y, const CanvasImage& src, CanvasR
           if (run->opaque) {
             CopyRowOpaque(at, line + b - 1, n, true, true);
           } else {
-            BlendRowWith<ExactBlend>(at, line + b - 1, n, true);
+            BlendRowWith<ExactBlend>(at, line + b - 1, n, -1);
           }
         } else if (run->opaque) {
           std::memcpy(d + (a - firstColumn), line + a, size_t(n) * sizeof(uint32_t));
         } else {
-          BlendRowWith<ExactBlend>(d + (a - firstColumn), line + a, n, false);
+          BlendRowWith<ExactBlend>(d + (a - firstColumn), line + a, n, 1);
         }
       }
       continue;
     }
     const uint32_t* s = pixels + srcRow * src.width + firstColumn;
     if (blend && !src.opaque) {
-      BlendRowWith<ExactBlend>(d, s, count, mirror);
+      BlendRowWith<ExactBlend>(d, s, count, mirror ? -1 : 1);
     } else {
       CopyRowOpaque(d, s, count, mirror, src.opaque);
     }

@@ -327,7 +327,8 @@ struct SampledBlend {
 // alone under alpha 0 and copy it under alpha 255, so a partial group at the end goes through
 // the same four-pixel blend, padded with transparent pixels.
 template <class Blend>
-void BlendRowWith(uint32_t* dst, const uint32_t* src, long long n, long long step) {
+[[gnu::always_inline]] inline void BlendRowWith(uint32_t* dst, const uint32_t* src, long long n,
+                                                long long step) {
   long long i = 0;
 #ifdef KESSARIA_CANVAS_SSE2
   const __m128i alpha = _mm_set1_epi32(int(kAlphaMask));

@@ -153,6 +153,77 @@ TEST(CanvasRuns, TurnedBlendAddsTheBackgroundWeightedByTheRestOfAlpha) {
     }
 }
 
+// A turned blend through the runs visits only the pixels whose sample can see a visible
+// texel; every pixel must still be the one the plain sampler gives, at any turn and scale,
+// mirrored or not, clipped at every edge, for sprites with transparent margins and holes.
+TEST(CanvasRuns, TurnedBlendsSkipOnlyPixelsThatSeeNoVisibleTexel) {
+  // A disc of random pixels in a transparent margin; the same picture empty but for one texel
+  // in a corner (the farthest a visible texel can be) or nothing at all; and random stretches.
+  Picture disc = MakePicture(30, 26, 17, 6);
+  Picture corner = disc, empty = disc;
+  for (int y = 0; y < disc.height; ++y)
+    for (int x = 0; x < disc.width; ++x) {
+      const size_t i = size_t(y) * disc.width + x;
+      const double dx = x + 0.5 - disc.width / 2.0, dy = y + 0.5 - disc.height / 2.0;
+      if (dx * dx + dy * dy > 10.0 * 10.0) disc.pixels[i] = disc.premultiplied[i] = 0;
+      if (x != 1 || y != disc.height - 1) corner.pixels[i] = corner.premultiplied[i] = 0;
+      empty.pixels[i] = empty.premultiplied[i] = 0;
+    }
+  corner.pixels[size_t(disc.height - 1) * disc.width + 1] = 0xC0FF8020u;
+  corner.premultiplied[size_t(disc.height - 1) * disc.width + 1] = PremultiplyPixel(0xC0FF8020u);
+  const Picture stretches = MakePicture(30, 26, 19, 7);
+  const struct {
+    const char* name;
+    const Picture* picture;
+  } pictures[] = {
+      {"disc", &disc}, {"corner", &corner}, {"empty", &empty}, {"stretches", &stretches}};
+  const CanvasRect whole{0, 0, 30, 26};
+  const struct Case {
+    const char* name;
+    double cx, cy, scale, angle;
+    CanvasRect region;
+  } cases[] = {
+      {"slight turn", 35, 25, 1, 0.05, whole},
+      {"turned", 35, 25, 1, 1.1, whole},
+      {"turned back", 35, 25, 1, -2.6, whole},
+      {"quarter turn", 35, 25, 1, std::numbers::pi / 2, whole},
+      {"off a quarter turn", 35.5, 24.5, 1, std::numbers::pi / 2 + 1e-3, whole},
+      {"enlarged", 35, 25, 1.7, 0.7, whole},
+      {"shrunk", 35, 25, 0.37, 2.2, whole},
+      {"a part", 35, 25, 1.3, 0.4, {4, 3, 17, 19}},
+      {"past the image", 35, 25, 1, 0.9, {-5, -4, 40, 33}},
+      {"left edge", 4, 25, 1, 0.3, whole},
+      {"right edge", 67, 25, 1.2, 4.0, whole},
+      {"top edge", 35, 3, 1, 5.5, whole},
+      {"bottom edge", 35, 47, 0.8, 1.9, whole},
+      {"top left corner", 2, 1, 1.5, 0.6, whole},
+      {"bottom right corner", 69, 49, 1, 3.3, whole},
+      {"off the canvas", -40, 25, 1, 0.5, whole},
+  };
+  constexpr int kW = 70, kH = 50;
+  for (const auto& picture : pictures) {
+    const Picture& p = *picture.picture;
+    std::vector<CanvasRun> runs;
+    std::vector<uint32_t> rowRuns;
+    CanvasFindRuns(p.pixels.data(), p.width, p.height, runs, rowRuns);
+    const CanvasImage view{p.pixels.data(), p.premultiplied.data(), p.width, p.height, false,
+                           runs.data(),     rowRuns.data()};
+    for (const Case& c : cases)
+      for (int mode = 0; mode < 4; ++mode) {
+        const bool blend = mode & 1, mirror = mode & 2;
+        std::vector<uint32_t> a(size_t(kW) * kH);
+        for (size_t i = 0; i < a.size(); ++i) a[i] = 0xFF000000u | uint32_t(i * 2654435761u);
+        std::vector<uint32_t> b = a;
+        CanvasBlitRotated(Canvas{a.data(), kW, kH, kW}, c.cx, c.cy, view, c.region, c.scale,
+                          c.angle, blend, mirror);
+        CanvasBlitRotatedSampled(Canvas{b.data(), kW, kH, kW}, c.cx, c.cy, view, c.region, c.scale,
+                                 c.angle, blend, mirror);
+        ASSERT_EQ(a, b) << picture.name << ", " << c.name << (blend ? ", blend" : "")
+                        << (mirror ? ", mirror" : "");
+      }
+  }
+}
+
 // Through the image table: its premultiplied pixels and runs (blending) and its straight
 // pixels (copying) give the pixels a hand-made view gives, for an opaque and a part-transparent
 // picture, plain and turned. The table builds them row by row, so a picture whose first rows

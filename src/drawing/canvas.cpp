@@ -89,36 +89,6 @@ void CopyRowOpaque(uint32_t* dst, const uint32_t* src, int n, bool mirror, bool 
   }
 }
 
-// Blends n premultiplied pixels over dst: transparent ones are skipped, opaque ones copied.
-void BlendRow(uint32_t* dst, const uint32_t* src, int n, bool mirror) {
-  int i = 0;
-#ifdef KESSARIA_CANVAS_SSE2
-  const __m128i alpha = _mm_set1_epi32(int(kAlphaMask));
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 4 <= n; i += 4) {
-    __m128i s = mirror ? Reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src - i - 3)))
-                       : _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    __m128i a = _mm_and_si128(s, alpha);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
-    __m128i* out = reinterpret_cast<__m128i*>(dst + i);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
-      _mm_storeu_si128(out, s);
-    } else {
-      _mm_storeu_si128(out, Blend4(s, _mm_loadu_si128(out)));
-    }
-  }
-#endif
-  for (; i < n; ++i) {
-    uint32_t s = mirror ? src[-i] : src[i];
-    uint32_t a = s >> 24;
-    if (a == 255) {
-      dst[i] = s;
-    } else if (a != 0) {
-      dst[i] = BlendPixel(s, dst[i]);
-    }
-  }
-}
-
 void SubtractRow(uint32_t* dst, int n, uint32_t amount) {
   int i = 0;
 #ifdef KESSARIA_CANVAS_SSE2
@@ -200,20 +170,33 @@ struct TexelWindow {
   long long x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // texels x0 <= x < x1, y0 <= y < y1 exist
 
 #ifdef KESSARIA_CANVAS_SSE2
-  // The bilinear sample at u, v, all four texels in the window, as four 32-bit channels.
-  __m128i ChannelsInside(long long u, long long v) const {
+  // The two texels at u, v and the two below them, as the low halves of two vectors.
+  void LoadQuad(long long u, long long v, __m128i& top, __m128i& bottom) const {
     const uint32_t* p = origin + (v >> 16) * stride + (u >> 16);
-    const uint32_t fx = uint32_t(u >> 8) & 0xFF, fy = uint32_t(v >> 8) & 0xFF;
+    top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride));
+  }
+  // The bilinear sample of the texels LoadQuad gave, as four 32-bit channels; wy and wx hold
+  // the weights fy << 16 | (256 - fy) and fx << 16 | (256 - fx) in every lane.
+  static __m128i Channels(__m128i top, __m128i bottom, __m128i wy, __m128i wx) {
     // Top and bottom texels side by side, then one multiply-add per column and one across.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i pairs =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
-    const __m128i wy = _mm_set1_epi32(int(fy << 16 | (256 - fy)));
+    const __m128i pairs = _mm_unpacklo_epi8(top, bottom);
     const __m128i left = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), wy), 8);
     const __m128i right = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), wy), 8);
-    const __m128i wx = _mm_set1_epi32(int(fx << 16 | (256 - fx)));
     return _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(left, _mm_slli_epi32(right, 16)), wx), 8);
+  }
+  // The bilinear sample at u, v of the texels LoadQuad gave, as four 32-bit channels.
+  static __m128i Channels(long long u, long long v, __m128i top, __m128i bottom) {
+    const uint32_t fx = uint32_t(u >> 8) & 0xFF, fy = uint32_t(v >> 8) & 0xFF;
+    return Channels(top, bottom, _mm_set1_epi32(int(fy << 16 | (256 - fy))),
+                    _mm_set1_epi32(int(fx << 16 | (256 - fx))));
+  }
+  // The bilinear sample at u, v, all four texels in the window, as four 32-bit channels.
+  __m128i ChannelsInside(long long u, long long v) const {
+    __m128i top, bottom;
+    LoadQuad(u, v, top, bottom);
+    return Channels(u, v, top, bottom);
   }
 #endif
   // All four texels lie in the window.
@@ -237,8 +220,10 @@ struct TexelWindow {
     auto at = [&](long long x, long long y) -> uint32_t {
       return x < x0 || x >= x1 || y < y0 || y >= y1 ? 0u : origin[y * stride + x];
     };
-    return Bilinear(at(tx, ty), at(tx + 1, ty), at(tx, ty + 1), at(tx + 1, ty + 1),
-                    uint32_t(u >> 8) & 0xFF, uint32_t(v >> 8) & 0xFF);
+    const uint32_t t00 = at(tx, ty), t10 = at(tx + 1, ty), t01 = at(tx, ty + 1);
+    const uint32_t t11 = at(tx + 1, ty + 1);
+    if ((t00 | t10 | t01 | t11) == 0) return 0;
+    return Bilinear(t00, t10, t01, t11, uint32_t(u >> 8) & 0xFF, uint32_t(v >> 8) & 0xFF);
   }
   // Texels outside the window repeat the nearest edge.
   uint32_t SampleClamped(long long u, long long v) const {
@@ -292,26 +277,85 @@ inline void BlendChannels4(uint32_t* dst, __m128i c0, __m128i c1, __m128i c2, __
 }
 #endif
 
-// BlendSample over n pixels of one texel row, read forwards or (mirror) backwards.
-void BlendSampleRow(uint32_t* dst, const uint32_t* src, long long n, bool mirror) {
+#ifdef KESSARIA_CANVAS_SSE2
+// The n (1 to 3) pixels p[0], p[step], p[2 * step] in the low lanes, the others zero.
+inline __m128i LoadFew(const uint32_t* p, long long n, long long step) {
+  const __m128i first = _mm_cvtsi32_si128(int(p[0]));
+  if (n == 1) return first;
+  const __m128i two = _mm_unpacklo_epi32(first, _mm_cvtsi32_si128(int(p[step])));
+  if (n == 2) return two;
+  return _mm_unpacklo_epi64(two, _mm_cvtsi32_si128(int(p[2 * step])));
+}
+
+// Stores the n (1 to 3) low lanes of v at p.
+inline void StoreFew(uint32_t* p, __m128i v, long long n) {
+  p[0] = uint32_t(_mm_cvtsi128_si32(v));
+  if (n > 1) p[1] = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 1)));
+  if (n > 2) p[2] = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 2)));
+}
+#endif
+
+// The exact "over" of CanvasBlit (BlendPixel) and the cheap one of the sampler (BlendSample),
+// each for one pixel and, with SSE2, for four.
+struct ExactBlend {
+  static void One(uint32_t& d, uint32_t s) {
+    const uint32_t a = s >> 24;
+    if (a == 255) {
+      d = s;
+    } else if (a != 0) {
+      d = BlendPixel(s, d);
+    }
+  }
+#ifdef KESSARIA_CANVAS_SSE2
+  static __m128i Four(__m128i s, __m128i d) {
+    return Blend4(s, d);
+  }
+#endif
+};
+
+struct SampledBlend {
+  static void One(uint32_t& d, uint32_t s) { BlendSample(d, s); }
+#ifdef KESSARIA_CANVAS_SSE2
+  static __m128i Four(__m128i s, __m128i d) {
+    return BlendFast4(s, d);
+  }
+#endif
+};
+
+// Blends n premultiplied pixels src[0], src[step], src[2 * step], ... over dst: groups of four
+// that are all transparent are skipped, all opaque copied. Both blends leave a pixel
+// alone under alpha 0 and copy it under alpha 255, so a partial group at the end goes through
+// the same four-pixel blend, padded with transparent pixels.
+template <class Blend>
+[[gnu::always_inline]] inline void BlendRowWith(uint32_t* dst, const uint32_t* src, long long n,
+                                                long long step) {
   long long i = 0;
 #ifdef KESSARIA_CANVAS_SSE2
   const __m128i alpha = _mm_set1_epi32(int(kAlphaMask));
   const __m128i zero = _mm_setzero_si128();
   for (; i + 4 <= n; i += 4) {
-    __m128i s = mirror ? Reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src - i - 3)))
-                       : _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    __m128i a = _mm_and_si128(s, alpha);
+    const uint32_t* p = src + i * step;
+    const __m128i s =
+        step == 1    ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+        : step == -1 ? Reverse4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 3)))
+                     : _mm_setr_epi32(int(p[0]), int(p[step]), int(p[2 * step]), int(p[3 * step]));
+    const __m128i a = _mm_and_si128(s, alpha);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
     __m128i* out = reinterpret_cast<__m128i*>(dst + i);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
       _mm_storeu_si128(out, s);
     } else {
-      _mm_storeu_si128(out, BlendFast4(s, _mm_loadu_si128(out)));
+      _mm_storeu_si128(out, Blend::Four(s, _mm_loadu_si128(out)));
     }
   }
+  if (i < n) {
+    const long long rest = n - i;
+    const __m128i s = LoadFew(src + i * step, rest, step);
+    StoreFew(dst + i, Blend::Four(s, LoadFew(dst + i, rest, 1)), rest);
+  }
+#else
+  for (; i < n; ++i) Blend::One(dst[i], src[i * step]);
 #endif
-  for (; i < n; ++i) BlendSample(dst[i], mirror ? src[-i] : src[i]);
 }
 
 // One row of a rotated blit whose every sample falls on a texel centre (u0, v0 and both steps
@@ -330,22 +374,14 @@ void TexelRow(uint32_t* row, const TexelWindow& win, long long u0, long long v0,
   const long long k0 = inside.begin, count = inside.end - inside.begin;
   const uint32_t* first = win.origin + ((v0 >> 16) + k0 * sv) * win.stride + (u0 >> 16) + k0 * su;
   uint32_t* out = row + k0;
-  if (sv == 0 && (su == 1 || su == -1)) {
-    if (blend) {
-      BlendSampleRow(out, first, count, su < 0);
-    } else {
-      CopyRowOpaque(out, first, int(count), su < 0, false);
-    }
-    return;
-  }
   const long long step = sv * win.stride + su;
-  const uint32_t* texel = first;
-  for (long long k = 0; k < count; ++k, texel += step) {
-    if (blend) {
-      BlendSample(out[k], *texel);
-    } else {
-      out[k] = *texel | kAlphaMask;
-    }
+  if (blend) {
+    BlendRowWith<SampledBlend>(out, first, count, step);
+  } else if (step == 1 || step == -1) {
+    CopyRowOpaque(out, first, int(count), step < 0, false);
+  } else {
+    const uint32_t* texel = first;
+    for (long long k = 0; k < count; ++k, texel += step) out[k] = *texel | kAlphaMask;
   }
 }
 
@@ -423,19 +459,19 @@ void CanvasBlit(const Canvas& dst, int x, int y, const CanvasImage& src, CanvasR
           if (run->opaque) {
             CopyRowOpaque(at, line + b - 1, n, true, true);
           } else {
-            BlendRow(at, line + b - 1, n, true);
+            BlendRowWith<ExactBlend>(at, line + b - 1, n, -1);
           }
         } else if (run->opaque) {
           std::memcpy(d + (a - firstColumn), line + a, size_t(n) * sizeof(uint32_t));
         } else {
-          BlendRow(d + (a - firstColumn), line + a, n, false);
+          BlendRowWith<ExactBlend>(d + (a - firstColumn), line + a, n, 1);
         }
       }
       continue;
     }
     const uint32_t* s = pixels + srcRow * src.width + firstColumn;
     if (blend && !src.opaque) {
-      BlendRow(d, s, count, mirror);
+      BlendRowWith<ExactBlend>(d, s, count, mirror ? -1 : 1);
     } else {
       CopyRowOpaque(d, s, count, mirror, src.opaque);
     }
@@ -444,9 +480,125 @@ void CanvasBlit(const Canvas& dst, int x, int y, const CanvasImage& src, CanvasR
 
 namespace {
 
-// The rotated blit; allowTexelRows lets rows that fall on texel centres skip the sampling.
+#ifdef KESSARIA_CANVAS_SSE2
+// The sampled blend of pixels k, k + 1, ... of a row, four at a time, while all four texels of
+// every sample lie in the window (up to end); uk, vk is the position of pixel k. Positions,
+// texel numbers and offsets go four to a vector in 32-bit lanes, which a window and an image
+// less than 32768 texels wide and high keeps exact; larger ones are left to the caller.
+// skipClear skips four samples whose sixteen texels are all fully transparent. Returns the
+// first pixel not drawn.
+long long BlendInside4(uint32_t* row, long long k, long long end, long long uk, long long vk,
+                       long long du, long long dv, const TexelWindow& win, bool skipClear) {
+  constexpr long long kLimit = 32767;
+  if (k + 4 > end || win.stride > kLimit || win.x1 > kLimit || win.y1 > kLimit) return k;
+  // The lanes wrap like uint32_t; the positions read stay within the window.
+  auto lanes = [](long long a, long long step) {
+    return _mm_setr_epi32(int(uint32_t(a)), int(uint32_t(a + step)), int(uint32_t(a + 2 * step)),
+                          int(uint32_t(a + 3 * step)));
+  };
+  __m128i u = lanes(uk, du), v = lanes(vk, dv);
+  const __m128i stepU = _mm_set1_epi32(int(uint32_t(4 * du)));
+  const __m128i stepV = _mm_set1_epi32(int(uint32_t(4 * dv)));
+  // Texel offset: column + row * stride, one multiply-add of the 16-bit halves.
+  const __m128i perRow = _mm_set1_epi32(int(uint32_t(win.stride) << 16 | 1u));
+  const __m128i rowBits = _mm_set1_epi32(int(0xFFFF0000u));
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128i full = _mm_set1_epi32(256);
+  const __m128i alpha = _mm_set1_epi32(int(kAlphaMask));
+  const uint32_t* origin = win.origin;
+  const long long below = win.stride;
+  for (; k + 4 <= end; k += 4, u = _mm_add_epi32(u, stepU), v = _mm_add_epi32(v, stepV)) {
+    const __m128i at =
+        _mm_madd_epi16(_mm_or_si128(_mm_and_si128(v, rowBits), _mm_srli_epi32(u, 16)), perRow);
+    const uint32_t* p0 = origin + _mm_cvtsi128_si32(at);
+    const uint32_t* p1 = origin + _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1));
+    const uint32_t* p2 = origin + _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2));
+    const uint32_t* p3 = origin + _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3));
+    auto load = [](const uint32_t* p) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    };
+    const __m128i t0 = load(p0), b0 = load(p0 + below), t1 = load(p1), b1 = load(p1 + below);
+    const __m128i t2 = load(p2), b2 = load(p2 + below), t3 = load(p3), b3 = load(p3 + below);
+    if (skipClear) {
+      // Sixteen fully transparent texels give four transparent samples.
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(t0, b0), _mm_or_si128(t1, b1)),
+                                       _mm_or_si128(_mm_or_si128(t2, b2), _mm_or_si128(t3, b3)));
+      const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(any, alpha), _mm_setzero_si128());
+      if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+    }
+    const __m128i fx = _mm_and_si128(_mm_srli_epi32(u, 8), byte);
+    const __m128i fy = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
+    const __m128i wx = _mm_or_si128(_mm_slli_epi32(fx, 16), _mm_sub_epi32(full, fx));
+    const __m128i wy = _mm_or_si128(_mm_slli_epi32(fy, 16), _mm_sub_epi32(full, fy));
+    BlendChannels4(
+        row + k,
+        TexelWindow::Channels(t0, b0, _mm_shuffle_epi32(wy, 0x00), _mm_shuffle_epi32(wx, 0x00)),
+        TexelWindow::Channels(t1, b1, _mm_shuffle_epi32(wy, 0x55), _mm_shuffle_epi32(wx, 0x55)),
+        TexelWindow::Channels(t2, b2, _mm_shuffle_epi32(wy, 0xAA), _mm_shuffle_epi32(wx, 0xAA)),
+        TexelWindow::Channels(t3, b3, _mm_shuffle_epi32(wy, 0xFF), _mm_shuffle_epi32(wx, 0xFF)));
+  }
+  return k;
+}
+#endif
+
+// How far from the region's centre ((w - 1) / 2, (h - 1) / 2 in texels) the farthest texel of
+// the window that is not fully transparent lies, by the row runs; negative when there is none.
+double VisibleReach(const CanvasImage& src, CanvasRect region, const TexelWindow& win) {
+  const double cu = (region.w - 1) / 2.0, cv = (region.h - 1) / 2.0;
+  double farthest = -1;  // squared
+  for (long long y = win.y0; y < win.y1; ++y) {
+    const long long imageRow = region.y + y;
+    const CanvasRun* run = src.runs + src.rowRuns[imageRow];
+    const CanvasRun* last = src.runs + src.rowRuns[imageRow + 1];
+    long long first = win.x1, final = win.x0 - 1;  // local columns of the row's outer texels
+    for (; run != last; ++run) {
+      const long long a = std::max<long long>(run->begin - region.x, win.x0);
+      const long long b = std::min<long long>(run->end - region.x, win.x1);
+      if (a >= b) continue;
+      first = std::min(first, a);
+      final = std::max(final, b - 1);
+    }
+    if (first > final) continue;
+    const double dx = std::max(std::abs(first - cu), std::abs(final - cu));
+    const double dy = y - cv;
+    farthest = std::max(farthest, dx * dx + dy * dy);
+  }
+  return farthest < 0 ? -1 : std::sqrt(farthest);
+}
+
+// The steps k in [0, n) whose sample position (u0, v0) + k (du, dv), in 16.16 texels, lies
+// within reach of (cu, cv), widened by one step at each end for rounding. Positions or steps
+// too large to solve for precisely give every step.
+StepRange StepsNear(long long u0, long long v0, long long du, long long dv, double cu, double cv,
+                    double reach, long long n) {
+  constexpr double kOne = 65536.0;
+  const double pu = u0 / kOne - cu, pv = v0 / kOne - cv;
+  const double su = du / kOne, sv = dv / kOne;
+  constexpr double kLarge = 1e6;
+  if (std::abs(pu) + std::abs(pv) > kLarge || std::abs(su) + std::abs(sv) > kLarge) {
+    return StepRange{0, n};
+  }
+  // |p + k s|^2 < reach^2: a k^2 + 2 b k + c < 0.
+  const double a = su * su + sv * sv;
+  const double b = pu * su + pv * sv;
+  const double c = pu * pu + pv * pv - reach * reach;
+  if (a == 0) return StepRange{0, n};
+  const double disc = b * b - a * c;
+  if (disc < 0) return StepRange{0, 0};
+  const double root = std::sqrt(disc);
+  const double k1 = std::clamp((-b - root) / a, -2.0, double(n) + 2);
+  const double k2 = std::clamp((-b + root) / a, -2.0, double(n) + 2);
+  StepRange r{std::max(0LL, (long long)std::floor(k1) - 1),
+              std::min(n, (long long)std::floor(k2) + 2)};
+  if (r.end < r.begin) r.end = r.begin;
+  return r;
+}
+
+// The rotated blit. With shortcuts, rows that fall on texel centres read the texels directly,
+// and a blend visits only the pixels that can see a texel that is not fully transparent.
+template <bool kShortcuts>
 void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src, CanvasRect region,
-                 double scale, double angle, bool blend, bool mirror, bool allowTexelRows) {
+                 double scale, double angle, bool blend, bool mirror) {
   if (region.w <= 0 || region.h <= 0 || src.pixels == nullptr) return;
   if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(scale) || !std::isfinite(angle) ||
       scale < 1e-9) {
@@ -462,6 +614,15 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
   win.stride = src.width;
   win.origin =
       (blend ? src.premultiplied : src.pixels) + (long long)region.y * src.width + region.x;
+  // A blended sample reads texels less than 1.5 texels from its position, so a pixel whose
+  // sample lies farther than that from every visible texel is left as it is.
+  const bool nearOnly = kShortcuts && blend && !src.opaque && src.rowRuns != nullptr;
+  double near = 0;
+  if (nearOnly) {
+    const double reach = VisibleReach(src, region, win);
+    if (reach < 0) return;
+    near = reach + 1.5;
+  }
 
   const double c = std::cos(angle);
   const double s = std::sin(angle);
@@ -472,8 +633,15 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
   const double ey = std::abs(s) * halfW + std::abs(c) * halfH + 1;
   const long long bx0 = (long long)std::clamp(std::floor(cx - ex), 0.0, double(dst.width));
   const long long bx1 = (long long)std::clamp(std::ceil(cx + ex), 0.0, double(dst.width));
-  const long long by0 = (long long)std::clamp(std::floor(cy - ey), 0.0, double(dst.height));
-  const long long by1 = (long long)std::clamp(std::ceil(cy + ey), 0.0, double(dst.height));
+  long long by0 = (long long)std::clamp(std::floor(cy - ey), 0.0, double(dst.height));
+  long long by1 = (long long)std::clamp(std::ceil(cy + ey), 0.0, double(dst.height));
+  if (nearOnly) {
+    // Rows farther from the centre than the visible reach (in screen pixels, plus a row).
+    by0 = std::max(
+        by0, (long long)std::clamp(std::floor(cy - near * scale) - 1, 0.0, double(dst.height)));
+    by1 = std::min(
+        by1, (long long)std::clamp(std::ceil(cy + near * scale) + 1, 0.0, double(dst.height)));
+  }
   if (bx0 >= bx1 || by0 >= by1) return;
   const long long n = bx1 - bx0;
 
@@ -484,7 +652,7 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
   const long long dvDx = std::llround(-s / scale * kOne);
   constexpr long long kUnit = 1LL << 16;
   // Unscaled or shrunk by a whole factor, and turned by a multiple of a quarter turn.
-  const bool exactSteps = allowTexelRows && ((duDx | dvDx) & (kUnit - 1)) == 0;
+  const bool exactSteps = kShortcuts && ((duDx | dvDx) & (kUnit - 1)) == 0;
 
   for (long long py = by0; py < by1; ++py) {
     const double dy = py + 0.5 - cy;
@@ -501,6 +669,10 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
       StepRange touched =
           Intersect(StepsWithin(u0, duDx, (win.x0 - 1) * kUnit, win.x1 * kUnit - 1, n),
                     StepsWithin(v0, dvDx, (win.y0 - 1) * kUnit, win.y1 * kUnit - 1, n));
+      if (nearOnly) {
+        touched = Intersect(touched, StepsNear(u0, v0, duDx, dvDx, (region.w - 1) / 2.0,
+                                               (region.h - 1) / 2.0, near, n));
+      }
       StepRange inner =
           Intersect(StepsWithin(u0, duDx, win.x0 * kUnit, (win.x1 - 1) * kUnit - 1, n),
                     StepsWithin(v0, dvDx, win.y0 * kUnit, (win.y1 - 1) * kUnit - 1, n));
@@ -512,12 +684,9 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
       long long uk = u0 + inner.begin * duDx, vk = v0 + inner.begin * dvDx;
       long long k = inner.begin;
 #ifdef KESSARIA_CANVAS_SSE2
-      for (; k + 4 <= inner.end; k += 4, uk += 4 * duDx, vk += 4 * dvDx) {
-        BlendChannels4(row + k, win.ChannelsInside(uk, vk),
-                       win.ChannelsInside(uk + duDx, vk + dvDx),
-                       win.ChannelsInside(uk + 2 * duDx, vk + 2 * dvDx),
-                       win.ChannelsInside(uk + 3 * duDx, vk + 3 * dvDx));
-      }
+      k = BlendInside4(row, k, inner.end, uk, vk, duDx, dvDx, win, kShortcuts);
+      uk = u0 + k * duDx;
+      vk = v0 + k * dvDx;
 #endif
       for (; k < inner.end; ++k, uk += duDx, vk += dvDx) {
         BlendSample(row[k], win.SampleInside(uk, vk));
@@ -541,11 +710,11 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
 
 void CanvasBlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src,
                        CanvasRect region, double scale, double angle, bool blend, bool mirror) {
-  BlitRotated(dst, cx, cy, src, region, scale, angle, blend, mirror, true);
+  BlitRotated<true>(dst, cx, cy, src, region, scale, angle, blend, mirror);
 }
 
 void CanvasBlitRotatedSampled(const Canvas& dst, double cx, double cy, const CanvasImage& src,
                               CanvasRect region, double scale, double angle, bool blend,
                               bool mirror) {
-  BlitRotated(dst, cx, cy, src, region, scale, angle, blend, mirror, false);
+  BlitRotated<false>(dst, cx, cy, src, region, scale, angle, blend, mirror);
 }

@@ -57,8 +57,9 @@ void CanvasBlit(const Canvas& dst, int x, int y, const CanvasImage& src, CanvasR
 // covered pixels are written opaque.
 void CanvasBlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src,
                        CanvasRect region, double scale, double angle, bool blend, bool mirror);
-// CanvasBlitRotated with every pixel sampled, never read straight from a texel: the same
-// pixels, more slowly; the reference its shortcut is checked against.
+// CanvasBlitRotated without its shortcuts: every pixel sampled, none read straight from a texel
+// or passed over as out of reach of the visible texels; the same pixels, more slowly, and the
+// reference the shortcuts are checked against.
 void CanvasBlitRotatedSampled(const Canvas& dst, double cx, double cy, const CanvasImage& src,
                               CanvasRect region, double scale, double angle, bool blend,
                               bool mirror);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,10 @@ class Sound : public ::testing::Test {
     SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
     ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
     ASSERT_TRUE(AudioOpened()) << Mix_GetError();
-    wav_ = WriteWav("tone.wav", 2.0);
+    // Test programs run side by side and share the temporary folder: a name of this test's own.
+    wav_ = WriteWav(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                        "-" + std::to_string(std::random_device{}()) + "-tone.wav",
+                    2.0);
   }
   void TearDown() override {
     PlatformEnd();

@@ -186,7 +186,7 @@ TEST_F(Sound, MusicPlaysFromAnArchiveMemberAndFromAPlainFile) {
   std::vector<uint8_t> archive;
   std::string error;
   ASSERT_TRUE(BuildArchive({{"tune.wav", tune}}, ArchiveOptions{}, archive, error)) << error;
-  const std::string folder = testing::TempDir() + "music";
+  const std::string folder = testing::TempDir() + "music-" + std::to_string(std::random_device{}());
   f = std::fopen((folder + ".rsf").c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(archive.data(), 1, archive.size(), f);

@@ -218,6 +218,98 @@ TEST_F(Sound, LoadsMp3AsSoundAndMusic) {
   EXPECT_EQ(HaltMusic(), 0);
 }
 
+// Where sound waits for the player's first key press or click: what the game asks for before
+// then is recorded, and the mixer opens with it at the first gesture the pump sees.
+TEST(SoundDeferred, OpensAtTheFirstGestureWithWhatWasAskedBefore) {
+  SetTestEnv("SDL_AUDIODRIVER", "dummy", true);
+  SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
+  const std::string wav = WriteWav("deferred.wav", 2.0);
+  struct Case {
+    const char* what;
+    SDL_EventType type;
+    bool opens;
+  };
+  const Case cases[] = {{"key press", SDL_KEYDOWN, true},
+                        {"click", SDL_MOUSEBUTTONDOWN, true},
+                        {"touch", SDL_FINGERUP, true},
+                        {"key release", SDL_KEYUP, false},
+                        {"mouse move", SDL_MOUSEMOTION, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
+    CloseAudio();
+    DeferAudio();
+    ASSERT_FALSE(AudioOpened());
+    const int sound = LoadSound(wav.c_str(), 3);
+    ASSERT_GE(sound, 0);
+    EXPECT_EQ(SoundChannel(sound, 0), -1);
+    EXPECT_EQ(LoadSound("res/se/no-such-file.wav", 3), -1);
+    EXPECT_EQ(SetSoundVolume(128, sound), 0);
+    EXPECT_EQ(StartSound(sound, 1, 1), 0);
+    EXPECT_EQ(StartMusic(wav.c_str(), 3), 0);
+    EXPECT_EQ(IsMusicPlaying(), 1);
+
+    SDL_Event event{};
+    event.type = c.type;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(AudioOpened(), c.opens);
+    if (c.opens) {
+      for (int b = 0; b < 3; ++b) {
+        ASSERT_NE(SoundChannel(sound, b), -1);
+        EXPECT_EQ(Mix_Volume(SoundChannel(sound, b), -1), 91);
+      }
+      EXPECT_NE(Mix_PlayingMusic(), 0);
+      EXPECT_EQ(IsMusicPlaying(), 1);
+      EXPECT_EQ(StartSound(sound, 1, 1), 0);
+      // The rotation went on while silent: the second buffer plays.
+      EXPECT_NE(Mix_Playing(SoundChannel(sound, 1)), 0);
+      // Later gestures change nothing.
+      ASSERT_EQ(SDL_PushEvent(&event), 1);
+      EXPECT_EQ(PumpMessages(), 0);
+      EXPECT_EQ(Mix_AllocateChannels(-1), 3);
+    }
+    PlatformEnd();
+  }
+  std::remove(wav.c_str());
+}
+
+TEST(SoundDeferred, MusicHaltedBeforeTheGestureStaysSilent) {
+  SetTestEnv("SDL_AUDIODRIVER", "dummy", true);
+  SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
+  const std::string wav = WriteWav("halted.wav", 0.5);
+  ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
+  CloseAudio();
+  DeferAudio();
+  EXPECT_EQ(StartMusic(wav.c_str(), 3), 0);
+  EXPECT_EQ(HaltMusic(), 0);
+  EXPECT_EQ(StartMusic("res/bgm/no-such-file.mp3", 3), -1);
+  OpenDeferredAudio();
+  ASSERT_TRUE(AudioOpened());
+  EXPECT_EQ(Mix_PlayingMusic(), 0);
+  EXPECT_EQ(IsMusicPlaying(), 0);
+  PlatformEnd();
+  std::remove(wav.c_str());
+}
+
+TEST(SoundDeferred, NoDeviceAtTheGestureLeavesTheGameSilent) {
+  SetTestEnv("SDL_AUDIODRIVER", "dummy", true);
+  SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
+  const std::string wav = WriteWav("nodevice.wav", 0.5);
+  ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
+  CloseAudio();
+  DeferAudio();
+  const int sound = LoadSound(wav.c_str(), 2);
+  EXPECT_EQ(StartMusic(wav.c_str(), 3), 0);
+  SetTestEnv("SDL_AUDIODRIVER", "no-such-driver", true);
+  OpenDeferredAudio();
+  EXPECT_FALSE(AudioOpened());
+  EXPECT_EQ(StartSound(sound, 1, 1), 0);
+  EXPECT_EQ(IsMusicPlaying(), 1);
+  PlatformEnd();
+  std::remove(wav.c_str());
+}
+
 TEST(SoundWithoutDevice, RunsSilently) {
   SetTestEnv("SDL_AUDIODRIVER", "no-such-driver", true);
   SetTestEnv("SDL_VIDEODRIVER", "dummy", false);

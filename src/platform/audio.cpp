@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -27,17 +28,21 @@ struct Sound {
   int buffers = 1;   // as asked (the key for reuse)
   int channels = 1;  // buffers clamped to 1..10
   Mix_Chunk* chunk = nullptr;
-  int firstChannel = -1;  // buffer b plays on mixer channel firstChannel + b
-  int next = 0;           // buffer that plays next
+  int firstChannel = -1;       // buffer b plays on mixer channel firstChannel + b
+  int next = 0;                // buffer that plays next
+  int level = MIX_MAX_VOLUME;  // mixer volume of every buffer
 };
 
 struct Music {
   std::vector<uint8_t> bytes;  // an archive member's, kept alive while the mixer streams them
   Mix_Music* music = nullptr;
   bool playing = false;  // without a device (or scripted): started and not halted
+  std::string path;      // without a device: what was started, for a device opened later
+  int playType = 0;
 };
 
 bool g_audio = false;
+bool g_deferred = false;  // the mixer opens at OpenDeferredAudio
 int g_channelsInUse = 0;
 int g_musicLevel = 255;
 std::vector<Sound> g_sounds;
@@ -92,6 +97,25 @@ SDL_RWops* OpenMusicSource(const char* path, std::vector<uint8_t>& bytes) {
   return SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
 }
 
+// Decodes the sound and gives each of its buffers a mixer channel at its volume.
+bool AttachToMixer(Sound& sound) {
+  sound.chunk = DecodeChunk(sound.path.c_str());
+  if (!sound.chunk) return false;
+  sound.firstChannel = g_channelsInUse;
+  g_channelsInUse += sound.channels;
+  Mix_AllocateChannels(g_channelsInUse);
+  for (int b = 0; b < sound.channels; ++b) Mix_Volume(sound.firstChannel + b, sound.level);
+  return true;
+}
+
+// Loads the music from path and plays it (looped for playType 3); false when it cannot.
+bool PlayMusic(const char* path, int playType) {
+  SDL_RWops* rw = OpenMusicSource(path, g_music.bytes);
+  g_music.music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+  Mix_VolumeMusic(MixerVolumeFor(g_musicLevel));
+  return g_music.music && Mix_PlayMusic(g_music.music, playType == 3 ? -1 : 1) == 0;
+}
+
 void FreeMusic() {
   if (g_music.music) {
     Mix_HaltMusic();
@@ -115,6 +139,24 @@ void OpenAudio() {
   g_audio = true;
 }
 
+void DeferAudio() {
+  g_deferred = !g_audio;
+}
+
+void OpenDeferredAudio() {
+  if (!g_deferred) return;
+  g_deferred = false;
+  OpenAudio();
+  if (!g_audio) return;
+  // Sounds that no longer decode stay silent, as without a device.
+  for (Sound& s : g_sounds) AttachToMixer(s);
+  if (g_music.playing) {
+    const Music asked = std::move(g_music);
+    g_music = Music{};
+    if (!PlayMusic(asked.path.c_str(), asked.playType)) FreeMusic();
+  }
+}
+
 void CloseAudio() {
   if (g_audio) {
     Mix_HaltChannel(-1);
@@ -129,6 +171,7 @@ void CloseAudio() {
   g_sounds.clear();
   g_channelsInUse = 0;
   g_audio = false;
+  g_deferred = false;
 }
 
 bool AudioOpened() {
@@ -142,10 +185,10 @@ int SoundChannel(int sound, int buffer) {
 }
 
 void SetAllSoundsLevel(int volume) {
-  if (!g_audio) return;
   const int mixerVolume = MixerVolumeFor(volume);
-  for (const Sound& s : g_sounds) {
-    for (int b = 0; s.firstChannel >= 0 && b < s.channels; ++b) {
+  for (Sound& s : g_sounds) {
+    s.level = mixerVolume;
+    for (int b = 0; g_audio && s.firstChannel >= 0 && b < s.channels; ++b) {
       Mix_Volume(s.firstChannel + b, mixerVolume);
     }
   }
@@ -180,12 +223,7 @@ int LoadSound(const char* path, int buffers) {
   sound.buffers = buffers;
   sound.channels = std::clamp(buffers, 1, kMaxBuffers);
   if (g_audio) {
-    sound.chunk = DecodeChunk(path);
-    if (!sound.chunk) return -1;
-    sound.firstChannel = g_channelsInUse;
-    g_channelsInUse += sound.channels;
-    Mix_AllocateChannels(g_channelsInUse);
-    for (int b = 0; b < sound.channels; ++b) Mix_Volume(sound.firstChannel + b, MIX_MAX_VOLUME);
+    if (!AttachToMixer(sound)) return -1;
   } else if (!FileReadable(path)) {
     return -1;
   }
@@ -212,9 +250,9 @@ int SetSoundVolume(int volume, int sound) {
   }
   Sound* s = Get(sound);
   if (!s) return -1;
+  s->level = MixerVolumeFor(volume);
   if (!g_audio || s->firstChannel < 0) return 0;
-  const int mixerVolume = MixerVolumeFor(volume);
-  for (int b = 0; b < s->channels; ++b) Mix_Volume(s->firstChannel + b, mixerVolume);
+  for (int b = 0; b < s->channels; ++b) Mix_Volume(s->firstChannel + b, s->level);
   return 0;
 }
 
@@ -226,12 +264,11 @@ int StartMusic(const char* path, int playType) {
   if (!g_audio) {
     if (!FileReadable(path)) return -1;
     g_music.playing = true;
+    g_music.path = name;
+    g_music.playType = playType;
     return 0;
   }
-  SDL_RWops* rw = OpenMusicSource(path, g_music.bytes);
-  g_music.music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
-  Mix_VolumeMusic(MixerVolumeFor(g_musicLevel));
-  if (!g_music.music || Mix_PlayMusic(g_music.music, playType == 3 ? -1 : 1) != 0) {
+  if (!PlayMusic(path, playType)) {
     FreeMusic();
     return -1;
   }

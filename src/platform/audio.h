@@ -3,6 +3,12 @@
 
 // Opens the mixer (PlatformInit); without a device, sound calls do nothing.
 void OpenAudio();
+// Leaves the mixer closed until OpenDeferredAudio (PlatformInit, where sound must wait for the
+// player's first key press or click): sounds loaded and music started meanwhile are recorded.
+void DeferAudio();
+// Opens the mixer put off by DeferAudio, decodes the sounds recorded so far with their volumes,
+// and starts the recorded music from its beginning; does nothing when nothing was put off.
+void OpenDeferredAudio();
 // Stops all sound and music and releases every sound handle (PlatformEnd).
 void CloseAudio();
 // True while a mixer device is open.

@@ -20,6 +20,7 @@
 #include "platform/screenshot.h"
 #include "platform/scripted.h"
 #include "platform/scripted_state.h"
+#include "platform/sound_gesture.h"
 #include "platform/stop_signal.h"
 #include "platform/window.h"
 
@@ -80,11 +81,16 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const bool down = event.type == SDL_KEYDOWN;
+      if (down) OpenDeferredAudio();
       const SDL_Keysym& key = event.key.keysym;
       if (HandleComfortKey(key.scancode, down, event.key.repeat != 0)) break;
       HandleKeyEvent(key.scancode, key.sym, down);
       break;
     }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_FINGERUP:
+      OpenDeferredAudio();
+      break;
     case SDL_CONTROLLERBUTTONDOWN:
       PadControllerButtonPressed(event.cbutton.which, event.cbutton.button);
       break;
@@ -140,7 +146,11 @@ int PlatformInit() {
   SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
   LoadPadMappings();
   OpenPads();
-  OpenAudio();
+  if (SoundWaitsForGesture()) {
+    DeferAudio();
+  } else {
+    OpenAudio();
+  }
   ReleaseAllKeys();
   ReleaseBoundKeys();
   ClearBackBuffer();

@@ -110,9 +110,14 @@ build_sdl2() {
   local src
   src=$(source_dir "$WORK/src/sdl2")
   # The seed holds the results of SDL2's configure checks, which otherwise take minutes.
+  # Built for size: the game's frames go through SDL's WebGL renderer, which does little per
+  # frame. Left out, as the game never meets them: the C library's iconv (its East Asian tables
+  # are 110 KB; SDL's own converter reads MP3 tags), YUV textures (and their shaders, compiled
+  # before the first frame) and RLE surfaces.
   emcmake cmake -C "$HERE/sdl2-checks.cmake" -S "$src" -B "$WORK/build/sdl2" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
-    -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF >"$WORK/sdl2.log" 2>&1
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_INSTALL_PREFIX="$PREFIX" -DSDL_SHARED=OFF \
+    -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF -DSDL_SYSTEM_ICONV=OFF \
+    "-DCMAKE_C_FLAGS=-DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0" >"$WORK/sdl2.log" 2>&1
   cmake --build "$WORK/build/sdl2" -j"$JOBS" >>"$WORK/sdl2.log" 2>&1
   cmake --install "$WORK/build/sdl2" >>"$WORK/sdl2.log" 2>&1
 }

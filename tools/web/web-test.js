@@ -16,6 +16,8 @@ const kWidth = 640;
 const kHeight = 480;
 const kBest = 12345;  // the best score written into the browser's storage
 const kFirstFrameGoalMs = 1500;
+const kPageFiles = ["index.html", "kessaria.js", "kessaria.wasm", "kessaria.data"];
+const kMaxPageBytes = 4000000;
 
 const failures = [];
 const dialogs = [];
@@ -365,12 +367,15 @@ async function main() {
     fs.rmSync(profile, { recursive: true, force: true });
   }
 
-  for (const file of ["index.html", "kessaria.js", "kessaria.wasm", "kessaria.data"]) {
+  // What a player downloads: at most 4 MB (decimal) together.
+  let total = 0;
+  for (const file of kPageFiles) {
     figures[file] = fs.statSync(path.join(folder, file)).size;
+    total += figures[file];
+    console.log(`figure ${file} ${figures[file]} bytes`);
   }
-  const total = ["index.html", "kessaria.js", "kessaria.wasm", "kessaria.data"]
-    .reduce((sum, f) => sum + figures[f], 0);
-  check(total <= 4 * 1024 * 1024, "page, script, wasm and data within 4 MB", `${total} bytes`);
+  check(total <= kMaxPageBytes, `page, script, wasm and data within ${kMaxPageBytes} bytes`,
+        `${total} bytes`);
   console.log("figures:", JSON.stringify({ ...figures, total }));
   if (failures.length) {
     console.log(`${failures.length} check(s) failed`);

@@ -5,7 +5,8 @@
      frames=N seconds=S cpu=P% fps=F p50_us=A p99_us=B max_us=C restarts=R peak_rss_kb=K
    CPU is the whole process (user + system, every thread) over the timed frames. Deadlines
    follow the pacers' own rule from the first timed frame: k/60 s apart, and a frame more than
-   two frames late starts a new schedule (counted in restarts). Jitter is |start - deadline|. */
+   two frames late starts a new schedule (counted in restarts). Jitter is |start - deadline|,
+   with each schedule's deadlines placed where its earliest frame allows (see Report). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <signal.h>
@@ -51,21 +52,39 @@ static void Report(void) {
   const int64_t period = 1000000000LL / 60;
   int64_t* late = calloc((size_t)g_count, sizeof *late);
   int restarts = 0;
-  /* The pacers' rule: deadlines at base + k/60 s from the first frame; a frame more than two
-     frames behind its deadline starts a new schedule from itself. */
+  /* The pacers' rule: deadlines at base + k/60 s; a frame more than two frames behind its
+     deadline starts a new schedule from itself. The pacer's own base is not seen from here,
+     and the first timed frame may itself start late, which would show every later frame as
+     off by as much: so each schedule's base is the earliest start - k/60 s among its frames
+     (a pacer never starts a frame before its deadline). */
+  int* k = calloc((size_t)g_count, sizeof *k);
+  int* first = calloc((size_t)g_count, sizeof *first); /* the first frame of i's schedule */
   int64_t base = g_starts[0];
-  int k = 0;
-  for (int i = 0; i < g_count; ++i, ++k) {
-    int64_t deadline = base + (int64_t)k * 1000000000LL / 60;
-    if (g_starts[i] > deadline + 2 * period) {
+  for (int i = 0, n = 0; i < g_count; ++i, ++n) {
+    if (g_starts[i] > base + (int64_t)n * period + 2 * period) {
       ++restarts;
       base = g_starts[i];
-      k = 0;
-      deadline = base;
+      n = 0;
     }
-    const int64_t off = g_starts[i] - deadline;
-    late[i] = off < 0 ? -off : off;
+    k[i] = n;
+    first[i] = n == 0 ? i : first[i - 1];
   }
+  for (int from = 0; from < g_count;) {
+    int to = from + 1;
+    while (to < g_count && first[to] == from) ++to;
+    int64_t earliest = g_starts[from];
+    for (int i = from; i < to; ++i) {
+      const int64_t b = g_starts[i] - (int64_t)k[i] * 1000000000LL / 60;
+      if (b < earliest) earliest = b;
+    }
+    for (int i = from; i < to; ++i) {
+      const int64_t off = g_starts[i] - (earliest + (int64_t)k[i] * 1000000000LL / 60);
+      late[i] = off < 0 ? -off : off;
+    }
+    from = to;
+  }
+  free(k);
+  free(first);
   qsort(late, (size_t)g_count, sizeof *late, Compare);
   const double seconds = (g_starts[g_count - 1] - g_starts[0]) / 1e9;
   struct rusage usage;

@@ -6,7 +6,7 @@
 #   start_game ARGS...      starts the game in the background and waits for its window
 #   press KEY               sends one key to the game's window
 #   expect_end WHAT         waits for the game to end with status 0
-#   wait_for COND           waits up to 20 s for a shell condition
+#   wait_for COND [TENTHS]  waits up to 20 s (or TENTHS tenths of a second) for a shell condition
 #   fail MESSAGE            reports the failure with the game's output and the windows, exits 1
 
 in_xvfb() {
@@ -29,6 +29,13 @@ trap session_cleanup EXIT
 fail() {
   echo "FAIL${case_name:+ ($case_name)}: $*" >&2
   if [ -n "$work" ] && [ -f "$work/game.log" ]; then cat "$work/game.log" >&2; fi
+  if [ -n "$pid" ]; then
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "the game is still running" >&2
+    else
+      echo "the game has ended" >&2
+    fi
+  fi
   xwininfo -root -children >&2 || true
   exit 1
 }
@@ -37,7 +44,7 @@ wait_for() {
   i=0
   until eval "$1"; do
     i=$((i + 1))
-    [ "$i" -lt 200 ] || return 1
+    [ "$i" -lt "${2:-200}" ] || return 1
     sleep 0.1
   done
 }
@@ -54,8 +61,9 @@ launch_game() {
   pid=$!
 }
 
+# A sanitizer build on a busy machine can take many seconds to open its first window.
 wait_for_window() {
-  wait_for 'xdotool search --name "^Kessaria$" >/dev/null' || fail "the title did not start"
+  wait_for 'xdotool search --name "^Kessaria$" >/dev/null' 600 || fail "the title did not start"
   window=$(xdotool search --name "^Kessaria$" | head -n 1)
   sleep 1
 }

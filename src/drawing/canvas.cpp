@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "drawing/canvas_avx2.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define KESSARIA_CANVAS_SSE2 1
@@ -13,6 +15,12 @@
 namespace {
 
 constexpr uint32_t kAlphaMask = 0xFF000000u;
+
+// Whether the AVX2 routines draw: where the machine has them, unless CanvasUseRoutines says not.
+bool& UseAvx2() {
+  static bool use = CanvasAvx2Supported();
+  return use;
+}
 
 // x / 255, rounded, for 0 <= x <= 255 * 255.
 inline uint32_t Div255(uint32_t x) {
@@ -90,7 +98,7 @@ void CopyRowOpaque(uint32_t* dst, const uint32_t* src, int n, bool mirror, bool 
 }
 
 void SubtractRow(uint32_t* dst, int n, uint32_t amount) {
-  int i = 0;
+  int i = UseAvx2() ? int(CanvasAvx2Subtract(dst, n, amount)) : 0;
 #ifdef KESSARIA_CANVAS_SSE2
   const __m128i k = _mm_set1_epi32(int(amount));
   for (; i + 8 <= n; i += 8) {
@@ -168,6 +176,12 @@ struct TexelWindow {
   const uint32_t* origin = nullptr;  // texel (0, 0) of the region
   long long stride = 0;
   long long x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // texels x0 <= x < x1, y0 <= y < y1 exist
+
+  // Texel columns, rows and the stride fit the 16-bit halves of the vector routines' lanes.
+  bool FitsLanes() const {
+    constexpr long long kLimit = 32767;
+    return stride <= kLimit && x1 <= kLimit && y1 <= kLimit;
+  }
 
 #ifdef KESSARIA_CANVAS_SSE2
   // The two texels at u, v and the two below them, as the low halves of two vectors.
@@ -298,6 +312,9 @@ inline void StoreFew(uint32_t* p, __m128i v, long long n) {
 // The exact "over" of CanvasBlit (BlendPixel) and the cheap one of the sampler (BlendSample),
 // each for one pixel and, with SSE2, for four.
 struct ExactBlend {
+  static long long Wide(uint32_t* dst, const uint32_t* src, long long n, long long step) {
+    return CanvasAvx2BlendExact(dst, src, n, step);
+  }
   static void One(uint32_t& d, uint32_t s) {
     const uint32_t a = s >> 24;
     if (a == 255) {
@@ -314,6 +331,9 @@ struct ExactBlend {
 };
 
 struct SampledBlend {
+  static long long Wide(uint32_t* dst, const uint32_t* src, long long n, long long step) {
+    return CanvasAvx2BlendSampled(dst, src, n, step);
+  }
   static void One(uint32_t& d, uint32_t s) { BlendSample(d, s); }
 #ifdef KESSARIA_CANVAS_SSE2
   static __m128i Four(__m128i s, __m128i d) {
@@ -330,6 +350,7 @@ template <class Blend>
 [[gnu::always_inline]] inline void BlendRowWith(uint32_t* dst, const uint32_t* src, long long n,
                                                 long long step) {
   long long i = 0;
+  if (n >= 8 && UseAvx2()) i = Blend::Wide(dst, src, n, step);
 #ifdef KESSARIA_CANVAS_SSE2
   const __m128i alpha = _mm_set1_epi32(int(kAlphaMask));
   const __m128i zero = _mm_setzero_si128();
@@ -489,8 +510,7 @@ namespace {
 // first pixel not drawn.
 long long BlendInside4(uint32_t* row, long long k, long long end, long long uk, long long vk,
                        long long du, long long dv, const TexelWindow& win, bool skipClear) {
-  constexpr long long kLimit = 32767;
-  if (k + 4 > end || win.stride > kLimit || win.x1 > kLimit || win.y1 > kLimit) return k;
+  if (k + 4 > end || !win.FitsLanes()) return k;
   // The lanes wrap like uint32_t; the positions read stay within the window.
   auto lanes = [](long long a, long long step) {
     return _mm_setr_epi32(int(uint32_t(a)), int(uint32_t(a + step)), int(uint32_t(a + 2 * step)),
@@ -683,6 +703,12 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
       }
       long long uk = u0 + inner.begin * duDx, vk = v0 + inner.begin * dvDx;
       long long k = inner.begin;
+      if (kShortcuts && inner.end - k >= 8 && UseAvx2() && win.FitsLanes()) {
+        k = CanvasAvx2BlendInside(row, k, inner.end, uk, vk, duDx, dvDx, win.origin, win.stride,
+                                  true);
+        uk = u0 + k * duDx;
+        vk = v0 + k * dvDx;
+      }
 #ifdef KESSARIA_CANVAS_SSE2
       k = BlendInside4(row, k, inner.end, uk, vk, duDx, dvDx, win, kShortcuts);
       uk = u0 + k * duDx;
@@ -717,4 +743,9 @@ void CanvasBlitRotatedSampled(const Canvas& dst, double cx, double cy, const Can
                               CanvasRect region, double scale, double angle, bool blend,
                               bool mirror) {
   BlitRotated<false>(dst, cx, cy, src, region, scale, angle, blend, mirror);
+}
+
+bool CanvasUseRoutines(CanvasRoutines routines) {
+  UseAvx2() = routines == CanvasRoutines::kWidest && CanvasAvx2Supported();
+  return UseAvx2();
 }

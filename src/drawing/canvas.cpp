@@ -703,7 +703,7 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
       }
       long long uk = u0 + inner.begin * duDx, vk = v0 + inner.begin * dvDx;
       long long k = inner.begin;
-      if (kShortcuts && inner.end - k >= 8 && UseAvx2() && win.FitsLanes()) {
+      if (kShortcuts && k < inner.end && UseAvx2() && win.FitsLanes()) {
         k = CanvasAvx2BlendInside(row, k, inner.end, uk, vk, duDx, dvDx, win.origin, win.stride,
                                   true);
         uk = u0 + k * duDx;

@@ -61,6 +61,12 @@ inline __m256i BlendCheap(__m256i s, __m256i d) {
   return _mm256_blendv_epi8(blended, d, _mm256_cmpeq_epi32(alpha, zero));
 }
 
+// The lanes below count (0 to 8) all ones, the others zero.
+inline __m256i FirstLanes(long long count) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(int(count)),
+                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
 // Eight premultiplied pixels s over out[0..8): all clear leaves them, all opaque copies.
 template <bool kExact>
 inline void BlendOver(uint32_t* out, __m256i s) {
@@ -70,6 +76,17 @@ inline void BlendOver(uint32_t* out, __m256i s) {
   } else {
     Store(out, kExact ? BlendExact(s, Load(out)) : BlendCheap(s, Load(out)));
   }
+}
+
+// The first count (1 to 7) of eight premultiplied pixels s over out[0..count), s zero in the
+// other lanes (which both blends leave alone); nothing past out[count - 1] is touched.
+template <bool kExact>
+inline void BlendOverFirst(uint32_t* out, __m256i s, long long count) {
+  if (AllClear(s)) return;
+  const __m256i mask = FirstLanes(count);
+  int* at = reinterpret_cast<int*>(out);
+  const __m256i d = _mm256_maskload_epi32(at, mask);
+  _mm256_maskstore_epi32(at, mask, kExact ? BlendExact(s, d) : BlendCheap(s, d));
 }
 
 template <bool kExact>
@@ -89,7 +106,26 @@ long long BlendRow(uint32_t* dst, const uint32_t* src, long long n, long long st
     }
     BlendOver<kExact>(dst + i, s);
   }
-  return i;
+  if (i < n) {
+    // The last few, read and written under a mask.
+    const long long rest = n - i;
+    const uint32_t* p = src + i * step;
+    const __m256i mask = FirstLanes(rest);
+    __m256i s;
+    if (step == 1) {
+      s = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+    } else if (step == -1) {
+      const __m256i backwards = _mm256_permutevar8x32_epi32(mask, reverse);
+      s = _mm256_permutevar8x32_epi32(
+          _mm256_maskload_epi32(reinterpret_cast<const int*>(p - 7), backwards), reverse);
+    } else {
+      alignas(32) uint32_t few[8] = {};
+      for (long long j = 0; j < rest; ++j) few[j] = p[j * step];
+      s = Load(few);
+    }
+    BlendOverFirst<kExact>(dst + i, s, rest);
+  }
+  return n;
 }
 
 // The bilinear sample of two pixels as four 32-bit channels each (one pixel per 128-bit lane).
@@ -158,9 +194,17 @@ long long CanvasAvx2BlendInside(uint32_t* row, long long k, long long end, long 
   const __m256i pixels46 = _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6);
   const __m256i pixels57 = _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7);
   const uint32_t* below = origin + stride;
-  for (; k + 8 <= end; k += 8, u = _mm256_add_epi32(u, stepU), v = _mm256_add_epi32(v, stepV)) {
-    const __m256i offsets = _mm256_madd_epi16(
+  for (; k < end; k += 8, u = _mm256_add_epi32(u, stepU), v = _mm256_add_epi32(v, stepV)) {
+    __m256i offsets = _mm256_madd_epi16(
         _mm256_or_si256(_mm256_and_si256(v, rowBits), _mm256_srli_epi32(u, 16)), perRow);
+    // Past the end the lanes read the first pixel's texels (which lie in the window) and are
+    // then cleared.
+    const long long count = end - k;
+    const __m256i mask = FirstLanes(count);
+    if (count < 8) {
+      offsets = _mm256_blendv_epi8(_mm256_broadcastd_epi32(_mm256_castsi256_si128(offsets)),
+                                   offsets, mask);
+    }
     // Each pixel's two top texels and the two below: pixels 0, 1 | 2, 3 and 4, 5 | 6, 7. Plain
     // loads: on many machines faster than a gather.
     alignas(32) int32_t at[8];
@@ -194,7 +238,12 @@ long long CanvasAvx2BlendInside(uint32_t* row, long long k, long long end, long 
     // Packed: pixels 0 1 4 5 | 2 3 6 7, then put in order.
     const __m256i packed =
         _mm256_packus_epi16(_mm256_packs_epi32(c02, c13), _mm256_packs_epi32(c46, c57));
-    BlendOver<false>(row + k, _mm256_permute4x64_epi64(packed, 0xD8));
+    const __m256i samples = _mm256_permute4x64_epi64(packed, 0xD8);
+    if (count >= 8) {
+      BlendOver<false>(row + k, samples);
+    } else {
+      BlendOverFirst<false>(row + k, _mm256_and_si256(samples, mask), count);
+    }
   }
-  return k;
+  return end;
 }

@@ -17,10 +17,8 @@ namespace {
 constexpr uint32_t kAlphaMask = 0xFF000000u;
 
 // Whether the AVX2 routines draw: where the machine has them, unless CanvasUseRoutines says not.
-bool& UseAvx2() {
-  static bool use = CanvasAvx2Supported();
-  return use;
-}
+// A drawing before this is set (by another unit's static set-up) gets the base routines.
+bool g_useAvx2 = CanvasAvx2Supported();
 
 // x / 255, rounded, for 0 <= x <= 255 * 255.
 inline uint32_t Div255(uint32_t x) {
@@ -98,7 +96,7 @@ void CopyRowOpaque(uint32_t* dst, const uint32_t* src, int n, bool mirror, bool 
 }
 
 void SubtractRow(uint32_t* dst, int n, uint32_t amount) {
-  int i = UseAvx2() ? int(CanvasAvx2Subtract(dst, n, amount)) : 0;
+  int i = g_useAvx2 ? int(CanvasAvx2Subtract(dst, n, amount)) : 0;
 #ifdef KESSARIA_CANVAS_SSE2
   const __m128i k = _mm_set1_epi32(int(amount));
   for (; i + 8 <= n; i += 8) {
@@ -137,6 +135,15 @@ inline uint32_t BlendPixelFast(uint32_t s, uint32_t d) {
   uint32_t rb = (((d & 0x00FF00FFu) * g) >> 8) & 0x00FF00FFu;
   uint32_t ag = ((((d >> 8) & 0x00FF00FFu) * g) >> 8) & 0x00FF00FFu;
   return s + (rb | (ag << 8));
+}
+
+// std::llround (halves away from zero) without a library call where |x| < 2^62: x less its
+// integer part is exact.
+inline long long RoundToInteger(double x) {
+  if (!(std::abs(x) < 0x1p62)) return std::llround(x);
+  const long long whole = (long long)x;
+  const double rest = x - double(whole);
+  return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
 }
 
 inline long long FloorDiv(long long a, long long b) {  // b > 0
@@ -350,7 +357,7 @@ template <class Blend>
 [[gnu::always_inline]] inline void BlendRowWith(uint32_t* dst, const uint32_t* src, long long n,
                                                 long long step) {
   long long i = 0;
-  if (n >= 8 && UseAvx2()) i = Blend::Wide(dst, src, n, step);
+  if (n >= 8 && g_useAvx2) i = Blend::Wide(dst, src, n, step);
 #ifdef KESSARIA_CANVAS_SSE2
   const __m128i alpha = _mm_set1_epi32(int(kAlphaMask));
   const __m128i zero = _mm_setzero_si128();
@@ -679,8 +686,8 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
     const double dx0 = bx0 + 0.5 - cx;
     const double u = (c * dx0 + s * dy) / scale;
     const double v = (-s * dx0 + c * dy) / scale;
-    const long long u0 = std::llround(((mirror ? -u : u) + region.w / 2.0 - 0.5) * kOne);
-    const long long v0 = std::llround((v + region.h / 2.0 - 0.5) * kOne);
+    const long long u0 = RoundToInteger(((mirror ? -u : u) + region.w / 2.0 - 0.5) * kOne);
+    const long long v0 = RoundToInteger((v + region.h / 2.0 - 0.5) * kOne);
     uint32_t* row = dst.pixels + py * dst.stride + bx0;
     if (exactSteps && ((u0 | v0) & (kUnit - 1)) == 0) {
       TexelRow(row, win, u0, v0, duDx, dvDx, n, blend);
@@ -703,7 +710,7 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
       }
       long long uk = u0 + inner.begin * duDx, vk = v0 + inner.begin * dvDx;
       long long k = inner.begin;
-      if (kShortcuts && k < inner.end && UseAvx2() && win.FitsLanes()) {
+      if (kShortcuts && k < inner.end && g_useAvx2 && win.FitsLanes()) {
         k = CanvasAvx2BlendInside(row, k, inner.end, uk, vk, duDx, dvDx, win.origin, win.stride,
                                   true);
         uk = u0 + k * duDx;
@@ -746,6 +753,6 @@ void CanvasBlitRotatedSampled(const Canvas& dst, double cx, double cy, const Can
 }
 
 bool CanvasUseRoutines(CanvasRoutines routines) {
-  UseAvx2() = routines == CanvasRoutines::kWidest && CanvasAvx2Supported();
-  return UseAvx2();
+  g_useAvx2 = routines == CanvasRoutines::kWidest && CanvasAvx2Supported();
+  return g_useAvx2;
 }

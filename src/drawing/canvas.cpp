@@ -1,4 +1,5 @@
-// Software drawing on 0xAARRGGBB buffers: SSE2 on x86-64, plain C++ elsewhere.
+// Software drawing on 0xAARRGGBB buffers: SSE2 on x86-64, plain C++ elsewhere, and the AVX2
+// routines of canvas_avx2 for the hottest rows where the machine has them.
 #include "drawing/canvas.h"
 
 #include <algorithm>
@@ -317,7 +318,7 @@ inline void StoreFew(uint32_t* p, __m128i v, long long n) {
 #endif
 
 // The exact "over" of CanvasBlit (BlendPixel) and the cheap one of the sampler (BlendSample),
-// each for one pixel and, with SSE2, for four.
+// each for one pixel, with SSE2 for four, and for a row with the AVX2 routines.
 struct ExactBlend {
   static long long Wide(uint32_t* dst, const uint32_t* src, long long n, long long step) {
     return CanvasAvx2BlendExact(dst, src, n, step);

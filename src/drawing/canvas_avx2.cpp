@@ -1,7 +1,8 @@
 // The canvas's row routines with AVX2: the SSE2 ones of canvas.cpp twice as wide, step for step,
 // so every pixel comes out the same. This unit alone is compiled for AVX2 and runs only on
-// machines that have it. It includes no library header, and its helpers are internal, so no
-// AVX2 copy of an inline function shared with other units can take the place of theirs.
+// machines that have it. Its helpers are internal and it includes no library header with inline
+// functions (only the intrinsics and <cstdint>), so no AVX2 copy of an inline function shared
+// with other units can take the place of theirs.
 #include "drawing/canvas_avx2.h"
 
 #include <immintrin.h>
@@ -119,7 +120,7 @@ long long BlendRow(uint32_t* dst, const uint32_t* src, long long n, long long st
       s = _mm256_permutevar8x32_epi32(
           _mm256_maskload_epi32(reinterpret_cast<const int*>(p - 7), backwards), reverse);
     } else {
-      alignas(32) uint32_t few[8] = {};
+      uint32_t few[8] = {};
       for (long long j = 0; j < rest; ++j) few[j] = p[j * step];
       s = Load(few);
     }
@@ -207,7 +208,7 @@ long long CanvasAvx2BlendInside(uint32_t* row, long long k, long long end, long 
     }
     // Each pixel's two top texels and the two below: pixels 0, 1 | 2, 3 and 4, 5 | 6, 7. Plain
     // loads: on many machines faster than a gather.
-    alignas(32) int32_t at[8];
+    int32_t at[8];
     Store(reinterpret_cast<uint32_t*>(at), offsets);
     auto pairs = [&](const uint32_t* base, int i) {
       const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[i]));

@@ -471,6 +471,13 @@ void CanvasBlit(const Canvas& dst, int x, int y, const CanvasImage& src, CanvasR
   const bool useRuns = blend && !src.opaque && src.rowRuns != nullptr;
   // The source columns read, lowest first, and where column c lands relative to dx.begin.
   const long long lowColumn = mirror ? firstColumn - count + 1 : firstColumn;
+  if (!mirror && src.opaque && count == dst.stride && count == src.width) {
+    // Whole rows of an opaque picture onto whole rows (a full-screen background): one copy.
+    std::memcpy(dst.pixels + dy.begin * dst.stride,
+                pixels + (sy.begin + dy.begin - top) * src.width,
+                size_t(dy.end - dy.begin) * size_t(count) * sizeof(uint32_t));
+    return;
+  }
   for (long long row = dy.begin; row < dy.end; ++row) {
     long long srcRow = sy.begin + (row - top);
     uint32_t* d = dst.pixels + row * dst.stride + dx.begin;

@@ -258,13 +258,21 @@ struct TexelWindow {
   }
 };
 
-inline void BlendSample(uint32_t& d, uint32_t sample) {
-  const uint32_t a = sample >> 24;
+// A premultiplied pixel s over d by Over, except that alpha 0 leaves d and alpha 255 copies s
+// (which both blends would give, at more cost).
+template <uint32_t (*Over)(uint32_t, uint32_t)>
+inline void OverUnlessClearOrOpaque(uint32_t& d, uint32_t s) {
+  const uint32_t a = s >> 24;
   if (a == 255) {
-    d = sample;
+    d = s;
   } else if (a != 0) {
-    d = BlendPixelFast(sample, d);
+    d = Over(s, d);
   }
+}
+
+// A sample of the rotated blit over d, with the cheap blend.
+inline void BlendSample(uint32_t& d, uint32_t sample) {
+  OverUnlessClearOrOpaque<BlendPixelFast>(d, sample);
 }
 
 #ifdef KESSARIA_CANVAS_SSE2
@@ -323,14 +331,7 @@ struct ExactBlend {
   static long long Wide(uint32_t* dst, const uint32_t* src, long long n, long long step) {
     return CanvasAvx2BlendExact(dst, src, n, step);
   }
-  static void One(uint32_t& d, uint32_t s) {
-    const uint32_t a = s >> 24;
-    if (a == 255) {
-      d = s;
-    } else if (a != 0) {
-      d = BlendPixel(s, d);
-    }
-  }
+  static void One(uint32_t& d, uint32_t s) { OverUnlessClearOrOpaque<BlendPixel>(d, s); }
 #ifdef KESSARIA_CANVAS_SSE2
   static __m128i Four(__m128i s, __m128i d) {
     return Blend4(s, d);

@@ -6,18 +6,16 @@
 
 // True when this build has the routines and the machine can run them.
 bool CanvasAvx2Supported();
-// Blends premultiplied src[0], src[step], ... over dst[0], dst[1], ... with CanvasBlit's exact
-// "over", eight at a time, the last few under a mask; returns how many of the n pixels it drew.
+// Exact "over" of premultiplied src[0], src[step], ... onto dst[0..n); returns the pixels drawn.
 long long CanvasAvx2BlendExact(uint32_t* dst, const uint32_t* src, long long n, long long step);
 // The same with the rotated blit's cheap "over" (weight (256 - alpha) / 256).
 long long CanvasAvx2BlendSampled(uint32_t* dst, const uint32_t* src, long long n, long long step);
 // Subtracts amount from each byte of dst[0..n), not below 0; returns how many pixels it did.
 long long CanvasAvx2Subtract(uint32_t* dst, long long n, uint32_t amount);
-// The rotated blit's bilinear blend of row[k], row[k + 1], ... up to end, eight at a time (the
-// last few under a mask), every sample's four texels lying at origin + column + row * stride;
-// uk, vk (16.16 texels) is pixel k's position and du, dv the step. Texel columns, rows and the
-// stride must be below 32768. skipClear passes over eight samples whose texels are all fully
-// transparent. Returns the first pixel not drawn: end, or k where there are no routines.
+// The rotated blit's bilinear blend of row[k..end); returns the first pixel not drawn.
+// Every sample's four texels lie at origin + column + row * stride (columns, rows and stride
+// below 32768); uk, vk (16.16 texels) is pixel k's position and du, dv the step. skipClear
+// passes over eight samples whose texels are all fully transparent.
 long long CanvasAvx2BlendInside(uint32_t* row, long long k, long long end, long long uk,
                                 long long vk, long long du, long long dv, const uint32_t* origin,
                                 long long stride, bool skipClear);

@@ -486,6 +486,8 @@ void CanvasBlit(const Canvas& dst, int x, int y, const CanvasImage& src, CanvasR
       const uint32_t* line = pixels + srcRow * src.width;
       const CanvasRun* run = src.runs + src.rowRuns[srcRow];
       const CanvasRun* last = src.runs + src.rowRuns[srcRow + 1];
+      // A region of a sheet of pictures: the runs of the pictures to its left end before it.
+      while (run != last && run->end <= lowColumn) ++run;
       for (; run != last && run->begin < lowColumn + count; ++run) {
         const long long a = std::max<long long>(run->begin, lowColumn);
         const long long b = std::min<long long>(run->end, lowColumn + count);

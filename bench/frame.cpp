@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/scene.h"
+#include "drawing/canvas.h"
 #include "platform/draw.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
@@ -49,8 +50,10 @@ void BusyStage(StageState& s) {
   for (int i = 0; i < 20; ++i) s.items[i] = items[i];
 }
 
-void BM_StageFrame(benchmark::State& state) {
+// The busy stage frame drawn with the given canvas routines.
+void StageFrame(benchmark::State& state, CanvasRoutines routines) {
   StartPlatform();
+  state.SetLabel(CanvasUseRoutines(routines) ? "AVX2" : "base routines");
   StageFire stage;
   LoadStageAssets(stage.state);
   BusyStage(stage.state);
@@ -69,8 +72,19 @@ void BM_StageFrame(benchmark::State& state) {
     ClearScriptLog();
   }
   benchmark::DoNotOptimize(PresentedPixels()[0]);
+  CanvasUseRoutines(CanvasRoutines::kWidest);
+}
+
+void BM_StageFrame(benchmark::State& state) {
+  StageFrame(state, CanvasRoutines::kWidest);
 }
 BENCHMARK(BM_StageFrame);
+
+// The same frame without the AVX2 routines, for comparison.
+void BM_BaseRoutines_StageFrame(benchmark::State& state) {
+  StageFrame(state, CanvasRoutines::kBase);
+}
+BENCHMARK(BM_BaseRoutines_StageFrame);
 
 void BM_TitleFrame(benchmark::State& state) {
   StartPlatform();

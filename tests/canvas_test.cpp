@@ -180,6 +180,33 @@ TEST(CanvasBlit, ClipsAtEveryEdgeOfCanvasAndImage) {
         }
 }
 
+// An opaque picture as wide as a canvas whose rows touch (stride = width) is copied as one block:
+// the rows land where they belong, clipped above and below, and nothing outside is written.
+TEST(CanvasBlit, OpaqueRowsAsWideAsTheCanvasLandClipped) {
+  constexpr int kW = 9, kH = 6;
+  std::vector<uint32_t> opaque;
+  for (int i = 0; i < kW * (kH + 3); ++i) opaque.push_back(0xFF000000u | uint32_t(i + 1));
+  const TestImage img(kW, kH + 3, opaque);
+  for (int y = -(kH + 4); y <= kH + 1; ++y) {
+    // One guard row above the canvas and one below.
+    std::vector<uint32_t> buffer(size_t(kW) * (kH + 2), kGuard);
+    const Canvas canvas{&buffer[kW], kW, kH, kW};
+    for (int i = 0; i < kW * kH; ++i) canvas.pixels[i] = 0xFF000000u;
+    CanvasBlit(canvas, 0, y, img.View(), {0, 0, kW, kH + 3}, false, false);
+    for (int x = 0; x < kW; ++x) {
+      ASSERT_EQ(buffer[size_t(x)], kGuard);
+      ASSERT_EQ(buffer[size_t(kW) * (kH + 1) + x], kGuard);
+    }
+    for (int py = 0; py < kH; ++py)
+      for (int px = 0; px < kW; ++px) {
+        const int sy = py - y;
+        const uint32_t want = sy >= 0 && sy < kH + 3 ? opaque[size_t(sy) * kW + px] : 0xFF000000u;
+        ASSERT_EQ(canvas.pixels[py * kW + px], want)
+            << "at y " << y << " pixel " << px << "," << py;
+      }
+  }
+}
+
 TEST(CanvasBlitRotated, UnturnedEvenRegionMatchesThePlainBlit) {
   const TestImage img = PatternImage(8, 6);
   for (bool mirror : {false, true}) {

@@ -1,9 +1,12 @@
-// Software drawing on 0xAARRGGBB buffers: SSE2 on x86-64, plain C++ elsewhere.
+// Software drawing on 0xAARRGGBB buffers: SSE2 on x86-64, plain C++ elsewhere, and the AVX2
+// routines of canvas_avx2 for the hottest rows where the machine has them.
 #include "drawing/canvas.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "drawing/canvas_avx2.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -13,6 +16,10 @@
 namespace {
 
 constexpr uint32_t kAlphaMask = 0xFF000000u;
+
+// Whether the AVX2 routines draw: where the machine has them, unless CanvasUseRoutines says not.
+// A drawing before this is set (by another unit's static set-up) gets the base routines.
+bool g_useAvx2 = CanvasAvx2Supported();
 
 // x / 255, rounded, for 0 <= x <= 255 * 255.
 inline uint32_t Div255(uint32_t x) {
@@ -90,7 +97,7 @@ void CopyRowOpaque(uint32_t* dst, const uint32_t* src, int n, bool mirror, bool 
 }
 
 void SubtractRow(uint32_t* dst, int n, uint32_t amount) {
-  int i = 0;
+  int i = g_useAvx2 ? int(CanvasAvx2Subtract(dst, n, amount)) : 0;
 #ifdef KESSARIA_CANVAS_SSE2
   const __m128i k = _mm_set1_epi32(int(amount));
   for (; i + 8 <= n; i += 8) {
@@ -131,6 +138,15 @@ inline uint32_t BlendPixelFast(uint32_t s, uint32_t d) {
   return s + (rb | (ag << 8));
 }
 
+// std::llround (halves away from zero) without a library call where |x| < 2^62: x less its
+// integer part is exact.
+inline long long RoundToInteger(double x) {
+  if (!(std::abs(x) < 0x1p62)) return std::llround(x);
+  const long long whole = (long long)x;
+  const double rest = x - double(whole);
+  return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
+}
+
 inline long long FloorDiv(long long a, long long b) {  // b > 0
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
@@ -168,6 +184,12 @@ struct TexelWindow {
   const uint32_t* origin = nullptr;  // texel (0, 0) of the region
   long long stride = 0;
   long long x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // texels x0 <= x < x1, y0 <= y < y1 exist
+
+  // Texel columns, rows and the stride fit the 16-bit halves of the vector routines' lanes.
+  bool FitsLanes() const {
+    constexpr long long kLimit = 32767;
+    return stride <= kLimit && x1 <= kLimit && y1 <= kLimit;
+  }
 
 #ifdef KESSARIA_CANVAS_SSE2
   // The two texels at u, v and the two below them, as the low halves of two vectors.
@@ -236,13 +258,21 @@ struct TexelWindow {
   }
 };
 
-inline void BlendSample(uint32_t& d, uint32_t sample) {
-  const uint32_t a = sample >> 24;
+// A premultiplied pixel s over d by Over, except that alpha 0 leaves d and alpha 255 copies s
+// (which both blends would give, at more cost).
+template <uint32_t (*Over)(uint32_t, uint32_t)>
+inline void OverUnlessClearOrOpaque(uint32_t& d, uint32_t s) {
+  const uint32_t a = s >> 24;
   if (a == 255) {
-    d = sample;
+    d = s;
   } else if (a != 0) {
-    d = BlendPixelFast(sample, d);
+    d = Over(s, d);
   }
+}
+
+// A sample of the rotated blit over d, with the cheap blend.
+inline void BlendSample(uint32_t& d, uint32_t sample) {
+  OverUnlessClearOrOpaque<BlendPixelFast>(d, sample);
 }
 
 #ifdef KESSARIA_CANVAS_SSE2
@@ -296,16 +326,12 @@ inline void StoreFew(uint32_t* p, __m128i v, long long n) {
 #endif
 
 // The exact "over" of CanvasBlit (BlendPixel) and the cheap one of the sampler (BlendSample),
-// each for one pixel and, with SSE2, for four.
+// each for one pixel, with SSE2 for four, and for a row with the AVX2 routines.
 struct ExactBlend {
-  static void One(uint32_t& d, uint32_t s) {
-    const uint32_t a = s >> 24;
-    if (a == 255) {
-      d = s;
-    } else if (a != 0) {
-      d = BlendPixel(s, d);
-    }
+  static long long Wide(uint32_t* dst, const uint32_t* src, long long n, long long step) {
+    return CanvasAvx2BlendExact(dst, src, n, step);
   }
+  static void One(uint32_t& d, uint32_t s) { OverUnlessClearOrOpaque<BlendPixel>(d, s); }
 #ifdef KESSARIA_CANVAS_SSE2
   static __m128i Four(__m128i s, __m128i d) {
     return Blend4(s, d);
@@ -314,6 +340,9 @@ struct ExactBlend {
 };
 
 struct SampledBlend {
+  static long long Wide(uint32_t* dst, const uint32_t* src, long long n, long long step) {
+    return CanvasAvx2BlendSampled(dst, src, n, step);
+  }
   static void One(uint32_t& d, uint32_t s) { BlendSample(d, s); }
 #ifdef KESSARIA_CANVAS_SSE2
   static __m128i Four(__m128i s, __m128i d) {
@@ -330,6 +359,7 @@ template <class Blend>
 [[gnu::always_inline]] inline void BlendRowWith(uint32_t* dst, const uint32_t* src, long long n,
                                                 long long step) {
   long long i = 0;
+  if (n >= 8 && g_useAvx2) i = Blend::Wide(dst, src, n, step);
 #ifdef KESSARIA_CANVAS_SSE2
   const __m128i alpha = _mm_set1_epi32(int(kAlphaMask));
   const __m128i zero = _mm_setzero_si128();
@@ -442,6 +472,13 @@ void CanvasBlit(const Canvas& dst, int x, int y, const CanvasImage& src, CanvasR
   const bool useRuns = blend && !src.opaque && src.rowRuns != nullptr;
   // The source columns read, lowest first, and where column c lands relative to dx.begin.
   const long long lowColumn = mirror ? firstColumn - count + 1 : firstColumn;
+  if (!mirror && src.opaque && count == dst.stride && count == src.width) {
+    // Whole rows of an opaque picture onto whole rows (a full-screen background): one copy.
+    std::memcpy(dst.pixels + dy.begin * dst.stride,
+                pixels + (sy.begin + dy.begin - top) * src.width,
+                size_t(dy.end - dy.begin) * size_t(count) * sizeof(uint32_t));
+    return;
+  }
   for (long long row = dy.begin; row < dy.end; ++row) {
     long long srcRow = sy.begin + (row - top);
     uint32_t* d = dst.pixels + row * dst.stride + dx.begin;
@@ -449,6 +486,8 @@ void CanvasBlit(const Canvas& dst, int x, int y, const CanvasImage& src, CanvasR
       const uint32_t* line = pixels + srcRow * src.width;
       const CanvasRun* run = src.runs + src.rowRuns[srcRow];
       const CanvasRun* last = src.runs + src.rowRuns[srcRow + 1];
+      // A region of a sheet of pictures: the runs of the pictures to its left end before it.
+      while (run != last && run->end <= lowColumn) ++run;
       for (; run != last && run->begin < lowColumn + count; ++run) {
         const long long a = std::max<long long>(run->begin, lowColumn);
         const long long b = std::min<long long>(run->end, lowColumn + count);
@@ -489,8 +528,7 @@ namespace {
 // first pixel not drawn.
 long long BlendInside4(uint32_t* row, long long k, long long end, long long uk, long long vk,
                        long long du, long long dv, const TexelWindow& win, bool skipClear) {
-  constexpr long long kLimit = 32767;
-  if (k + 4 > end || win.stride > kLimit || win.x1 > kLimit || win.y1 > kLimit) return k;
+  if (k + 4 > end || !win.FitsLanes()) return k;
   // The lanes wrap like uint32_t; the positions read stay within the window.
   auto lanes = [](long long a, long long step) {
     return _mm_setr_epi32(int(uint32_t(a)), int(uint32_t(a + step)), int(uint32_t(a + 2 * step)),
@@ -659,8 +697,8 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
     const double dx0 = bx0 + 0.5 - cx;
     const double u = (c * dx0 + s * dy) / scale;
     const double v = (-s * dx0 + c * dy) / scale;
-    const long long u0 = std::llround(((mirror ? -u : u) + region.w / 2.0 - 0.5) * kOne);
-    const long long v0 = std::llround((v + region.h / 2.0 - 0.5) * kOne);
+    const long long u0 = RoundToInteger(((mirror ? -u : u) + region.w / 2.0 - 0.5) * kOne);
+    const long long v0 = RoundToInteger((v + region.h / 2.0 - 0.5) * kOne);
     uint32_t* row = dst.pixels + py * dst.stride + bx0;
     if (exactSteps && ((u0 | v0) & (kUnit - 1)) == 0) {
       TexelRow(row, win, u0, v0, duDx, dvDx, n, blend);
@@ -683,6 +721,12 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
       }
       long long uk = u0 + inner.begin * duDx, vk = v0 + inner.begin * dvDx;
       long long k = inner.begin;
+      if (kShortcuts && k < inner.end && g_useAvx2 && win.FitsLanes()) {
+        k = CanvasAvx2BlendInside(row, k, inner.end, uk, vk, duDx, dvDx, win.origin, win.stride,
+                                  true);
+        uk = u0 + k * duDx;
+        vk = v0 + k * dvDx;
+      }
 #ifdef KESSARIA_CANVAS_SSE2
       k = BlendInside4(row, k, inner.end, uk, vk, duDx, dvDx, win, kShortcuts);
       uk = u0 + k * duDx;
@@ -717,4 +761,9 @@ void CanvasBlitRotatedSampled(const Canvas& dst, double cx, double cy, const Can
                               CanvasRect region, double scale, double angle, bool blend,
                               bool mirror) {
   BlitRotated<false>(dst, cx, cy, src, region, scale, angle, blend, mirror);
+}
+
+bool CanvasUseRoutines(CanvasRoutines routines) {
+  g_useAvx2 = routines == CanvasRoutines::kWidest && CanvasAvx2Supported();
+  return g_useAvx2;
 }

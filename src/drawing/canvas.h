@@ -63,3 +63,9 @@ void CanvasBlitRotated(const Canvas& dst, double cx, double cy, const CanvasImag
 void CanvasBlitRotatedSampled(const Canvas& dst, double cx, double cy, const CanvasImage& src,
                               CanvasRect region, double scale, double angle, bool blend,
                               bool mirror);
+
+// The row routines the canvas draws with; both give the same pixels. kWidest, the default, uses
+// AVX2 where the machine has it; kBase keeps to SSE2 on x86-64 and plain C++ elsewhere.
+enum class CanvasRoutines { kBase, kWidest };
+// Chooses the routines the canvas draws with; returns true when AVX2 is now in use.
+bool CanvasUseRoutines(CanvasRoutines routines);

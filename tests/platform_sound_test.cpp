@@ -4,6 +4,7 @@
 #include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -88,8 +89,10 @@ TEST_F(Sound, StartSoundRotatesThroughItsBuffersAndRestartsABusyOne) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(SoundVoiceNow(v[k]).playing, k <= b) << b << " " << k;
   }
   // The fourth start plays the first buffer (still busy) again from its start.
-  SDL_Delay(100);  // the mixer plays on
+  // Once the mixer has played on well into it (the dummy driver plays in real time).
+  for (int wait = 0; wait < 150 && SoundVoiceNow(v[0]).position < 8192; ++wait) SDL_Delay(10);
   const int before = SoundVoiceNow(v[0]).position;
+  EXPECT_GE(before, 8192);
   EXPECT_EQ(StartSound(sound, 1, 1), 0);
   const EffectVoice again = SoundVoiceNow(v[0]);
   EXPECT_TRUE(again.playing);
@@ -101,8 +104,10 @@ TEST_F(Sound, StartSoundRotatesThroughItsBuffersAndRestartsABusyOne) {
   EXPECT_EQ(StartSound(sound + 100, 1, 1), -1);
 }
 
-// Writes a PCM WAV of `frames` frames: `channels` channels of `bits` bits at `rate` Hz, a tone.
-std::string WritePcmWav(const std::string& name, int rate, int channels, int bits, int frames) {
+// Writes a PCM WAV of `frames` frames: `channels` channels of `bits` bits at `rate` Hz, a tone
+// (16-bit: of the amplitude given, clipped to the full range).
+std::string WritePcmWav(const std::string& name, int rate, int channels, int bits, int frames,
+                        double amplitude) {
   const int frameBytes = channels * bits / 8;
   const uint32_t dataBytes = static_cast<uint32_t>(frames * frameBytes);
   std::vector<uint8_t> wav = {'R', 'I', 'F', 'F'};
@@ -123,7 +128,7 @@ std::string WritePcmWav(const std::string& name, int rate, int channels, int bit
       if (bits == 8) {
         wav.push_back(static_cast<uint8_t>(128 + 100 * x));
       } else {
-        Put16(wav, static_cast<int>(20000 * x));
+        Put16(wav, static_cast<int>(std::clamp(amplitude * x, -32768.0, 32767.0)));
       }
     }
   }
@@ -141,16 +146,19 @@ TEST_F(Sound, EffectsPlayExactlyTheMixersChunkOfTheirFile) {
   struct Case {
     const char* what;
     int rate, channels, bits, frames;
+    double amplitude;
   };
-  const Case cases[] = {{"16-bit mono 44.1 kHz", 44100, 1, 16, 44100},
-                        {"16-bit stereo 44.1 kHz", 44100, 2, 16, 3000},
-                        {"8-bit mono 22.05 kHz", 22050, 1, 8, 3001}};
+  // Lengths not a whole number of conversion blocks, or of vector steps.
+  const Case cases[] = {{"16-bit mono 44.1 kHz", 44100, 1, 16, 44100, 20000},
+                        {"16-bit mono 44.1 kHz, clipped at full scale", 44100, 1, 16, 9003, 40000},
+                        {"16-bit stereo 44.1 kHz", 44100, 2, 16, 3000, 20000},
+                        {"8-bit mono 22.05 kHz", 22050, 1, 8, 3001, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path =
         WritePcmWav(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
                         "-" + std::to_string(std::random_device{}()) + ".wav",
-                    c.rate, c.channels, c.bits, c.frames);
+                    c.rate, c.channels, c.bits, c.frames, c.amplitude);
     const int sound = LoadSound(path.c_str(), 1);
     ASSERT_GE(sound, 0);
     EffectVoice voice = SoundVoiceNow(SoundVoice(sound, 0));

@@ -1,5 +1,7 @@
 // The back buffer's deferred full-screen fills: a frame looks the same whether or not a fill is
 // skipped because an opaque picture covers it.
+#include "drawing/backbuffer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,8 +108,8 @@ TEST_P(BackBufferTest, SameFrameAsWithEveryFillDone) {
   EXPECT_EQ(differing, 0u);
 }
 
-// Presenting hands the back buffer over instead of copying it: a frame that draws over the last
-// one without clearing still finds it there, and presenting twice shows the same picture.
+// Presenting leaves the picture in the back buffer: a frame that draws over the last one without
+// clearing still finds it there, and presenting twice shows the same picture.
 TEST(PresentedFrames, BackBufferKeepsThePresentedPicture) {
   EnableScriptedMode(ScriptedConfig{});
   ASSERT_EQ(PlatformInit(), 0);
@@ -137,6 +139,27 @@ TEST(PresentedFrames, BackBufferKeepsThePresentedPicture) {
   ClearScreen();
   FlipScreen();
   EXPECT_EQ(presented(), std::vector<uint32_t>(kPixels, 0xFF000000u));
+  PlatformEnd();
+  DisableScriptedMode();
+}
+
+// One buffer is both: it holds the presented frame until a draw call touches it again. A fill
+// that has not been done yet leaves the presented frame in place.
+TEST(PresentedFrames, IntactUntilTheNextFrameDraws) {
+  EnableScriptedMode(ScriptedConfig{});
+  ASSERT_EQ(PlatformInit(), 0);
+  FillBox(0, 0, kScreenWidth, kScreenHeight, kBlue);
+  FlipScreen();
+  EXPECT_TRUE(PresentedFrameIntact());
+  ClearScreen();  // deferred: the pixels are still the presented frame
+  EXPECT_TRUE(PresentedFrameIntact());
+  EXPECT_EQ(PresentedPixels()[0], 0xFF000080u);
+  FillBox(0, 0, 1, 1, kWhite);
+  EXPECT_FALSE(PresentedFrameIntact());
+  EXPECT_EQ(PresentedPixels()[0], 0xFFFFFFFFu);  // the frame being drawn
+  EXPECT_EQ(PresentedPixels()[1], 0xFF000000u);  // with the clear done
+  FlipScreen();
+  EXPECT_TRUE(PresentedFrameIntact());
   PlatformEnd();
   DisableScriptedMode();
 }

@@ -93,7 +93,7 @@ TEST_F(ComfortKeys, VolumeKeysChangeEveryLoadedSoundAndTheMusicAtOnce) {
   EXPECT_EQ(wav_, 191);
   EXPECT_EQ(music_, 255);
   for (int b = 0; b < 3; ++b)
-    EXPECT_EQ(Mix_Volume(SoundChannel(sound, b), -1), MixerVolumeFor(191));
+    EXPECT_EQ(SoundVoiceNow(SoundVoice(sound, b)).volume, MixerVolumeFor(191));
   EXPECT_EQ(Mix_VolumeMusic(-1), MixerVolumeFor(255));
   EXPECT_EQ(OverlayText(SDL_GetTicks()), "MUSIC 255");
   Tap(SDL_SCANCODE_F7);

@@ -1,13 +1,15 @@
-// Sound and music on SDL2_mixer under the dummy audio driver: buffer rotation, volume,
-// handle reuse, music replacement, and a machine without an audio device.
+// Sound and music under the dummy audio driver: buffer rotation, effects played as the mixer
+// would play them, volume, handle reuse, music replacement, and a machine without an audio device.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <string>
@@ -57,11 +59,6 @@ std::string WriteWav(const std::string& name, double seconds) {
   return path;
 }
 
-std::vector<int> g_halted;
-void NoteHalt(int channel) {
-  g_halted.push_back(channel);
-}
-
 class Sound : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,39 +81,101 @@ class Sound : public ::testing::Test {
 TEST_F(Sound, StartSoundRotatesThroughItsBuffersAndRestartsABusyOne) {
   const int sound = LoadSound(wav_.c_str(), 3);
   ASSERT_GE(sound, 0);
-  const int ch[3] = {SoundChannel(sound, 0), SoundChannel(sound, 1), SoundChannel(sound, 2)};
-  EXPECT_EQ(SoundChannel(sound, 3), -1);
+  const int v[3] = {SoundVoice(sound, 0), SoundVoice(sound, 1), SoundVoice(sound, 2)};
+  EXPECT_EQ(SoundVoice(sound, 3), -1);
   for (int b = 0; b < 3; ++b) {
-    EXPECT_EQ(Mix_Playing(ch[b]), 0);
+    EXPECT_FALSE(SoundVoiceNow(v[b]).playing);
     EXPECT_EQ(StartSound(sound, 1, 1), 0);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(Mix_Playing(ch[k]) != 0, k <= b) << b << " " << k;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(SoundVoiceNow(v[k]).playing, k <= b) << b << " " << k;
   }
-  // The fourth start stops the first buffer (still busy) and plays it again.
-  g_halted.clear();
-  Mix_ChannelFinished(&NoteHalt);
+  // The fourth start plays the first buffer (still busy) again from its start.
+  // Once the mixer has played on well into it (the dummy driver plays in real time).
+  for (int wait = 0; wait < 150 && SoundVoiceNow(v[0]).position < 8192; ++wait) SDL_Delay(10);
+  const int before = SoundVoiceNow(v[0]).position;
+  EXPECT_GE(before, 8192);
   EXPECT_EQ(StartSound(sound, 1, 1), 0);
-  Mix_ChannelFinished(nullptr);
-  EXPECT_EQ(g_halted, std::vector<int>{ch[0]});
-  EXPECT_NE(Mix_Playing(ch[0]), 0);
+  const EffectVoice again = SoundVoiceNow(v[0]);
+  EXPECT_TRUE(again.playing);
+  EXPECT_FALSE(again.looping);
+  EXPECT_LT(again.position, before);
+  EXPECT_EQ(StartSound(sound, 0, 1), 0);  // playOnce 0 loops
+  EXPECT_TRUE(SoundVoiceNow(v[1]).looping);
   EXPECT_EQ(StartSound(-1, 1, 1), -1);
   EXPECT_EQ(StartSound(sound + 100, 1, 1), -1);
 }
 
-// A mono WAV is held as the device's 16-bit stereo: each source sample on both channels, with
-// nothing lost or added at the end (the mixer plays exactly the bytes the chunk holds).
-TEST_F(Sound, MonoWavIsHeldAsStereoSampleForSample) {
-  const int sound = LoadSound(wav_.c_str(), 1);
-  ASSERT_GE(sound, 0);
-  ASSERT_EQ(StartSound(sound, 1, 1), 0);
-  const Mix_Chunk* chunk = Mix_GetChunk(SoundChannel(sound, 0));
-  ASSERT_NE(chunk, nullptr);
-  const uint32_t samples = 44100 * 2;
-  ASSERT_EQ(chunk->alen, samples * 2 * sizeof(int16_t));
-  const auto* pcm = reinterpret_cast<const int16_t*>(chunk->abuf);
-  for (uint32_t i = 0; i < samples; ++i) {
-    const int source = static_cast<int>(8000 * std::sin(i * 2 * std::numbers::pi * 440 / 44100));
-    ASSERT_EQ(pcm[2 * i], pcm[2 * i + 1]) << i;
-    ASSERT_LE(std::abs(pcm[2 * i] - source), 1) << i;  // converted through floating point
+// Writes a PCM WAV of `frames` frames: `channels` channels of `bits` bits at `rate` Hz, a tone
+// (16-bit: of the amplitude given, clipped to the full range).
+std::string WritePcmWav(const std::string& name, int rate, int channels, int bits, int frames,
+                        double amplitude) {
+  const int frameBytes = channels * bits / 8;
+  const uint32_t dataBytes = static_cast<uint32_t>(frames * frameBytes);
+  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F'};
+  Put32(wav, 36 + dataBytes);
+  wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  Put32(wav, 16);
+  Put16(wav, 1);
+  Put16(wav, channels);
+  Put32(wav, static_cast<uint32_t>(rate));
+  Put32(wav, static_cast<uint32_t>(rate * frameBytes));
+  Put16(wav, frameBytes);
+  Put16(wav, bits);
+  wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+  Put32(wav, dataBytes);
+  for (int i = 0; i < frames; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      const double x = std::sin(i * 2 * std::numbers::pi * (440 + 110 * c) / rate);
+      if (bits == 8) {
+        wav.push_back(static_cast<uint8_t>(128 + 100 * x));
+      } else {
+        Put16(wav, static_cast<int>(std::clamp(amplitude * x, -32768.0, 32767.0)));
+      }
+    }
+  }
+  const std::string path = testing::TempDir() + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(wav.data(), 1, wav.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// What a held sound adds to the device buffer is, sample for sample, the chunk the mixer would
+// have made of the same file for this device: 16-bit mono at the device rate (the game's own
+// effects) and WAVs that must first be converted. A mono sound is held as mono.
+TEST_F(Sound, EffectsPlayExactlyTheMixersChunkOfTheirFile) {
+  struct Case {
+    const char* what;
+    int rate, channels, bits, frames;
+    double amplitude;
+  };
+  // Lengths not a whole number of conversion blocks, or of vector steps.
+  const Case cases[] = {{"16-bit mono 44.1 kHz", 44100, 1, 16, 44100, 20000},
+                        {"16-bit mono 44.1 kHz, clipped at full scale", 44100, 1, 16, 9003, 40000},
+                        {"16-bit stereo 44.1 kHz", 44100, 2, 16, 3000, 20000},
+                        {"8-bit mono 22.05 kHz", 22050, 1, 8, 3001, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path =
+        WritePcmWav(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                        "-" + std::to_string(std::random_device{}()) + ".wav",
+                    c.rate, c.channels, c.bits, c.frames, c.amplitude);
+    const int sound = LoadSound(path.c_str(), 1);
+    ASSERT_GE(sound, 0);
+    EffectVoice voice = SoundVoiceNow(SoundVoice(sound, 0));
+    EXPECT_EQ(voice.channels, c.channels);  // a mono sound is held once, not as stereo
+    StartVoice(voice, false);
+    std::vector<int16_t> played(static_cast<size_t>(voice.frames) * 2);
+    MixVoices({&voice, 1}, played.data(), voice.frames);
+    EXPECT_FALSE(voice.playing);
+
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    ASSERT_NE(chunk, nullptr) << Mix_GetError();
+    ASSERT_EQ(played.size() * sizeof(int16_t), chunk->alen);
+    std::vector<int16_t> expected(played.size());
+    std::memcpy(expected.data(), chunk->abuf, chunk->alen);
+    Mix_FreeChunk(chunk);
+    EXPECT_EQ(played, expected);
+    std::remove(path.c_str());
   }
 }
 
@@ -129,14 +188,14 @@ TEST_F(Sound, BufferCountIsClampedAndHeldHandlesAreReused) {
     SCOPED_TRACE(c.asked);
     const int sound = LoadSound(wav_.c_str(), c.asked);
     ASSERT_GE(sound, 0);
-    EXPECT_NE(SoundChannel(sound, c.channels - 1), -1);
-    EXPECT_EQ(SoundChannel(sound, c.channels), -1);
+    EXPECT_NE(SoundVoice(sound, c.channels - 1), -1);
+    EXPECT_EQ(SoundVoice(sound, c.channels), -1);
     EXPECT_EQ(LoadSound(wav_.c_str(), c.asked), sound);
   }
-  // Every buffer has a channel of its own.
+  // Every buffer has a voice of its own.
   const int a = LoadSound(wav_.c_str(), 3), b = LoadSound(wav_.c_str(), 10);
-  EXPECT_NE(SoundChannel(a, 0), SoundChannel(b, 0));
-  EXPECT_EQ(Mix_AllocateChannels(-1), 1 + 1 + 3 + 10 + 10);
+  EXPECT_NE(SoundVoice(a, 0), SoundVoice(b, 0));
+  EXPECT_EQ(SoundVoiceCount(), 1 + 1 + 3 + 10 + 10);
 }
 
 TEST_F(Sound, MissingOrUndecodableFilesGiveMinusOne) {
@@ -155,9 +214,9 @@ TEST_F(Sound, VolumeFollowsTheDecibelCurve) {
 
   const int sound = LoadSound(wav_.c_str(), 3);
   ASSERT_EQ(SetSoundVolume(128, sound), 0);
-  for (int b = 0; b < 3; ++b) EXPECT_EQ(Mix_Volume(SoundChannel(sound, b), -1), 91);
+  for (int b = 0; b < 3; ++b) EXPECT_EQ(SoundVoiceNow(SoundVoice(sound, b)).volume, 91);
   SetSoundVolume(0, sound);
-  for (int b = 0; b < 3; ++b) EXPECT_EQ(Mix_Volume(SoundChannel(sound, b), -1), 0);
+  for (int b = 0; b < 3; ++b) EXPECT_EQ(SoundVoiceNow(SoundVoice(sound, b)).volume, 0);
   EXPECT_EQ(SetSoundVolume(255, -1), -1);
 }
 
@@ -242,7 +301,7 @@ TEST(SoundDeferred, OpensAtTheFirstGestureWithWhatWasAskedBefore) {
     ASSERT_FALSE(AudioOpened());
     const int sound = LoadSound(wav.c_str(), 3);
     ASSERT_GE(sound, 0);
-    EXPECT_EQ(SoundChannel(sound, 0), -1);
+    EXPECT_EQ(SoundVoice(sound, 0), -1);
     EXPECT_EQ(LoadSound("res/se/no-such-file.wav", 3), -1);
     EXPECT_EQ(SetSoundVolume(128, sound), 0);
     EXPECT_EQ(StartSound(sound, 1, 1), 0);
@@ -256,18 +315,18 @@ TEST(SoundDeferred, OpensAtTheFirstGestureWithWhatWasAskedBefore) {
     EXPECT_EQ(AudioOpened(), c.opens);
     if (c.opens) {
       for (int b = 0; b < 3; ++b) {
-        ASSERT_NE(SoundChannel(sound, b), -1);
-        EXPECT_EQ(Mix_Volume(SoundChannel(sound, b), -1), 91);
+        ASSERT_NE(SoundVoice(sound, b), -1);
+        EXPECT_EQ(SoundVoiceNow(SoundVoice(sound, b)).volume, 91);
       }
       EXPECT_NE(Mix_PlayingMusic(), 0);
       EXPECT_EQ(IsMusicPlaying(), 1);
       EXPECT_EQ(StartSound(sound, 1, 1), 0);
       // The rotation went on while silent: the second buffer plays.
-      EXPECT_NE(Mix_Playing(SoundChannel(sound, 1)), 0);
+      EXPECT_TRUE(SoundVoiceNow(SoundVoice(sound, 1)).playing);
       // Later gestures change nothing.
       ASSERT_EQ(SDL_PushEvent(&event), 1);
       EXPECT_EQ(PumpMessages(), 0);
-      EXPECT_EQ(Mix_AllocateChannels(-1), 3);
+      EXPECT_EQ(SoundVoiceCount(), 3);
     }
     PlatformEnd();
   }

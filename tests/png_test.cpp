@@ -282,7 +282,8 @@ TEST(PngDecode, StoredImageBuiltRowByRowMatchesTheWholeDecode) {
       ASSERT_EQ(stored->pixels.data[i], PremultiplyPixel(whole.pixels[i])) << i;
     }
     if (opaque) {
-      EXPECT_TRUE(stored->straightChanges.empty());
+      EXPECT_TRUE(stored->straightValues.empty());
+      EXPECT_TRUE(stored->straightUnderZeroAlpha.empty());
       EXPECT_TRUE(stored->rowRuns.empty());
       continue;
     }

@@ -97,4 +97,29 @@ TEST_F(ScreenshotTest, WrittenFromTheScriptedPlatform) {
   EXPECT_EQ(png.pixels[479 * 640 + 639], 0xFFC86432u);
 }
 
+// The back buffer is the presented frame only until the next frame draws on it: a request that
+// comes while a frame is half drawn takes that frame, whole, once it is presented.
+TEST_F(ScreenshotTest, AskedForWhileAFrameIsDrawnTakesThatFrameOncePresented) {
+  EnableScriptedMode(ScriptedConfig{});
+  ASSERT_EQ(PlatformInit(), 0);
+  FillBox(0, 0, 640, 480, MakeColor(1, 2, 3));
+  FlipScreen();
+  FillBox(0, 0, 640, 240, MakeColor(9, 9, 9));  // the next frame, half drawn
+  RequestScreenshot();
+  FillBox(0, 240, 640, 480, MakeColor(7, 7, 7));
+  FlipScreen();
+  FillBox(0, 0, 640, 480, MakeColor(0, 0, 0));
+  FlipScreen();
+  PlatformEnd();
+  DisableScriptedMode();
+  EXPECT_EQ(TakeScreenshotResults().saved, 1);
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator("screenshots")) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  const DecodedPng png = Decode(files[0]);
+  ASSERT_EQ(png.pixels.size(), 640u * 480u);
+  EXPECT_EQ(png.pixels[0], 0xFF090909u);
+  EXPECT_EQ(png.pixels[479 * 640 + 639], 0xFF070707u);
+}
+
 }  // namespace

@@ -88,32 +88,55 @@ class TitleTest : public ::testing::Test {
   bool started_ = false;
 };
 
-// Under the loading caption only what the first frame shows is loaded; the other files follow
-// one a frame from the second frame on, all before the fade-in ends.
+// Under the loading caption only what the first frame shows is loaded; the other files that the
+// visit may show follow one a frame from the second frame on, all before the fade-in ends. The
+// pictures no frame of the visit can show are never loaded.
 TEST_F(TitleTest, LoadsTheFirstFramesPicturesFirstAndTheRestOneAFrame) {
   struct Case {
     const char* name;
     uint8_t firstPlay, mode;
     int normalBest;
     std::vector<std::string> firstFrame;  // after res/img/
+    std::vector<std::string> neverShown;  // in no frame of this visit: not loaded
   };
   const Case cases[] = {
-      {"first play", 1, MODE_NORMAL, 0, {"title_first.png", "title_bg.png"}},
+      {"first play",
+       1,
+       MODE_NORMAL,
+       0,
+       {"title_first.png", "title_bg.png"},
+       {"text/score_number.png", "title_hiscore.png", "title_down.png", "title_up.png",
+        "title_bg2.png"}},
+      {"first play with the second mode offered",
+       1,
+       MODE_NORMAL,
+       1000,
+       {"title_first.png", "title_bg.png"},
+       {"text/score_number.png", "title_hiscore.png", "title_down.png", "title_up.png"}},
       {"a best score",
        0,
        MODE_NORMAL,
        999,
-       {"text/score_number.png", "title_hiscore.png", "title_bg.png"}},
+       {"text/score_number.png", "title_hiscore.png", "title_bg.png"},
+       {"title_first.png", "title_down.png", "title_up.png", "title_bg2.png", "howto.png"}},
       {"the second mode offered",
        0,
        MODE_NORMAL,
        1000,
-       {"text/score_number.png", "title_hiscore.png", "title_down.png", "title_bg.png"}},
+       {"text/score_number.png", "title_hiscore.png", "title_down.png", "title_bg.png"},
+       {"title_first.png", "howto.png"}},
       {"in the second mode",
        0,
        MODE_EXTRA,
        1000,
-       {"text/score_number.png", "title_hiscore.png", "title_up.png", "title_bg2.png"}},
+       {"text/score_number.png", "title_hiscore.png", "title_up.png", "title_bg2.png"},
+       {"title_first.png", "howto.png"}},
+      {"in the second mode, no longer offered",
+       0,
+       MODE_EXTRA,
+       999,
+       {"text/score_number.png", "title_hiscore.png", "title_bg2.png"},
+       {"title_first.png", "title_down.png", "title_up.png", "title_bg.png", "howto.png"}},
   };
   const std::vector<std::string> all = {
       "text/score_number.png", "title_hiscore.png", "title_first.png", "title_down.png",
@@ -142,11 +165,12 @@ TEST_F(TitleTest, LoadsTheFirstFramesPicturesFirstAndTheRestOneAFrame) {
     for (const std::string& name : c.firstFrame) want.push_back("LoadImage res/img/" + name);
     want.push_back("SetWindowTitle Kessaria");
     EXPECT_EQ(logAtFrame[0], want);
-    EXPECT_EQ(logAtFrame[1].size(), want.size() + 1) << "one file more at the second frame";
+    const size_t firstFrameLines = want.size();
     for (const std::string& name : all) {
-      const bool shown =
-          std::find(c.firstFrame.begin(), c.firstFrame.end(), name) != c.firstFrame.end();
-      if (!shown) want.push_back("LoadImage res/img/" + name);
+      auto in = [&](const std::vector<std::string>& list) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+      };
+      if (!in(c.firstFrame) && !in(c.neverShown)) want.push_back("LoadImage res/img/" + name);
     }
     for (const char* line :
          {"LoadSound res/se/start.wav 3", "SetSoundVolume 80 res/se/start.wav",
@@ -154,6 +178,11 @@ TEST_F(TitleTest, LoadsTheFirstFramesPicturesFirstAndTheRestOneAFrame) {
       want.push_back(line);
     }
     EXPECT_EQ(logAtFrame[39], want);
+    // One file more at the second frame: a picture's line, or a sound's two.
+    const size_t secondFrameLines =
+        firstFrameLines + (want[firstFrameLines].rfind("LoadSound", 0) == 0 ? 2 : 1);
+    EXPECT_EQ(logAtFrame[1],
+              std::vector<std::string>(want.begin(), want.begin() + secondFrameLines));
   }
 }
 

@@ -1,60 +1,56 @@
-// The software back buffer that drawing goes to, and its presented copy.
+// The software back buffer that drawing goes to. There is one buffer: presenting uploads it as
+// it is, and the frame stays in it until the next frame starts drawing.
 #include "drawing/backbuffer.h"
 
 #include <algorithm>
-#include <cstring>
-#include <utility>
 
 namespace {
 
 constexpr int kPixels = kBackBufferWidth * kBackBufferHeight;
 constexpr uint32_t kBlack = 0xFF000000u;
 
-struct Buffers {
-  Buffers() {
-    std::fill(first, first + kPixels, kBlack);
-    std::fill(second, second + kPixels, kBlack);
-  }
-  uint32_t first[kPixels];
-  uint32_t second[kPixels];
-  uint32_t* back = first;
-  uint32_t* presented = second;
-  bool fillPending = false;  // back is to be filled with fillColour before it is used
+struct Buffer {
+  Buffer() { std::fill(pixels, pixels + kPixels, kBlack); }
+  uint32_t pixels[kPixels];
+  bool fillPending = false;  // pixels are to be filled with fillColour before they are used
   uint32_t fillColour = kBlack;
-  // back is to be made a copy of presented before it is used: presenting swaps the two
-  // buffers, and the copy is only needed by a frame that draws over the last one.
-  bool copyPending = false;
+  bool presentedIntact = true;  // pixels still hold the last presented frame
 };
 
-Buffers& TheBuffers() {
-  static Buffers buffers;
-  return buffers;
+Buffer& TheBuffer() {
+  static Buffer buffer;
+  return buffer;
+}
+
+// The pixels with any pending fill done, without handing them out for drawing.
+uint32_t* FilledPixels(Buffer& buffer) {
+  if (buffer.fillPending) {
+    std::fill(buffer.pixels, buffer.pixels + kPixels, buffer.fillColour);
+    buffer.fillPending = false;
+  }
+  return buffer.pixels;
 }
 
 }  // namespace
 
 uint32_t* BackBufferPixels() {
-  Buffers& buffers = TheBuffers();
-  if (buffers.fillPending) {
-    std::fill(buffers.back, buffers.back + kPixels, buffers.fillColour);
-    buffers.fillPending = false;
-  } else if (buffers.copyPending) {
-    std::memcpy(buffers.back, buffers.presented, sizeof(uint32_t) * kPixels);
-  }
-  buffers.copyPending = false;
-  return buffers.back;
+  Buffer& buffer = TheBuffer();
+  buffer.presentedIntact = false;
+  return FilledPixels(buffer);
 }
 
 uint32_t* PresentedBuffer() {
-  return TheBuffers().presented;
+  return TheBuffer().pixels;
+}
+
+bool PresentedFrameIntact() {
+  return TheBuffer().presentedIntact;
 }
 
 void CopyBackBufferToPresented() {
-  Buffers& buffers = TheBuffers();
-  if (buffers.copyPending) return;  // nothing drawn since: presented already holds it
-  BackBufferPixels();
-  std::swap(buffers.back, buffers.presented);
-  buffers.copyPending = true;
+  Buffer& buffer = TheBuffer();
+  FilledPixels(buffer);
+  buffer.presentedIntact = true;
 }
 
 void ClearBackBuffer() {
@@ -62,12 +58,10 @@ void ClearBackBuffer() {
 }
 
 void FillBackBuffer(uint32_t colour) {
-  TheBuffers().fillPending = true;
-  TheBuffers().copyPending = false;
-  TheBuffers().fillColour = colour | kBlack;
+  TheBuffer().fillPending = true;
+  TheBuffer().fillColour = colour | kBlack;
 }
 
 void DiscardBackBufferFill() {
-  TheBuffers().fillPending = false;
-  TheBuffers().copyPending = false;
+  TheBuffer().fillPending = false;
 }

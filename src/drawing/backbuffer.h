@@ -1,4 +1,4 @@
-// The 640x480 software back buffer that drawing goes to, and its presented copy.
+// The 640x480 software back buffer that drawing goes to, which is also the presented frame.
 #pragma once
 #include <cstdint>
 
@@ -6,12 +6,17 @@
 constexpr int kBackBufferWidth = 640;
 constexpr int kBackBufferHeight = 480;
 
-// The back buffer, 0xAARRGGBB, with any pending fill done first. Always valid.
+// The back buffer, 0xAARRGGBB, with any pending fill done first. Always valid. The caller may
+// draw on it, so from here on it no longer holds the presented frame (PresentedFrameIntact).
 uint32_t* BackBufferPixels();
-// The last presented frame, 0xAARRGGBB. Valid until the next CopyBackBufferToPresented.
+// The last presented frame, 0xAARRGGBB: the back buffer itself, so it is that frame only while
+// PresentedFrameIntact() holds; after that it is the next frame as drawn so far.
 uint32_t* PresentedBuffer();
-// Makes the back buffer's picture the presented one; the back buffer goes on holding the same
-// picture (copied back only if it is read before a fill covers it).
+// True while nothing has drawn on the back buffer since the last CopyBackBufferToPresented
+// (a fill not yet done does not count: it has not touched the pixels).
+bool PresentedFrameIntact();
+// Makes the back buffer's picture the presented one (any pending fill done first); the back
+// buffer goes on holding the same picture.
 void CopyBackBufferToPresented();
 // Fills the back buffer with opaque black.
 void ClearBackBuffer();

@@ -75,13 +75,18 @@ inline __m128i Premultiply4(__m128i v) {
 #endif
 
 // Writes every pixel with some alpha, premultiplied, to premultiplied (zeroed beforehand)
-// and adds those whose straight value differs (alpha below 255, not zero) to changes, their
-// index counted from first. Zero pixels are not written.
+// and adds those whose straight value differs to the image's straight values (alpha between
+// 0 and 255) or, with their index counted from first, to its colours under alpha 0. Zero
+// pixels are not written.
 void WriteTranslucentRow(const uint32_t* pixels, size_t n, uint32_t* premultiplied, size_t first,
-                         std::vector<StraightPixel>& changes) {
+                         StoredImage& image) {
   auto change = [&](size_t i) {
-    if (pixels[i] != 0 && (pixels[i] >> 24) != 255) {
-      changes.push_back(StraightPixel{uint32_t(first + i), pixels[i]});
+    const uint32_t alpha = pixels[i] >> 24;
+    if (alpha == 255 || pixels[i] == 0) return;
+    if (alpha != 0) {
+      image.straightValues.push_back(pixels[i]);
+    } else {
+      image.straightUnderZeroAlpha.push_back(StraightPixel{uint32_t(first + i), pixels[i]});
     }
   };
   size_t i = 0;
@@ -150,7 +155,7 @@ void StoredImageBuilder::AddRow(const uint32_t* row) {
     translucent_ = true;
     StartTranslucent();
   }
-  WriteTranslucentRow(row, width, out, offset, image_.straightChanges);
+  WriteTranslucentRow(row, width, out, offset, image_);
   AppendRowRuns(row);
   ++rows_;
 }
@@ -158,7 +163,8 @@ void StoredImageBuilder::AddRow(const uint32_t* row) {
 StoredImage StoredImageBuilder::Finish() {
   image_.opaque = !translucent_;
   image_.runs.shrink_to_fit();
-  image_.straightChanges.shrink_to_fit();
+  image_.straightValues.shrink_to_fit();
+  image_.straightUnderZeroAlpha.shrink_to_fit();
   return std::move(image_);
 }
 
@@ -214,8 +220,15 @@ const uint32_t* StraightPixels(const StoredImage& image) {
     image.straightCopy.data.reset(
         static_cast<uint32_t*>(std::calloc(std::max<size_t>(count, 1), sizeof(uint32_t))));
     if (!image.straightCopy.data) return nullptr;
-    std::memcpy(image.straightCopy.data.get(), image.pixels.data.get(), count * sizeof(uint32_t));
-    for (const StraightPixel& p : image.straightChanges) image.straightCopy.data[p.index] = p.value;
+    uint32_t* copy = image.straightCopy.data.get();
+    const uint32_t* premultiplied = image.pixels.data.get();
+    size_t next = 0;  // the straight value of the next pixel with a partial alpha
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t alpha = premultiplied[i] >> 24;
+      const bool partial = alpha != 0 && alpha != 255 && next < image.straightValues.size();
+      copy[i] = partial ? image.straightValues[next++] : premultiplied[i];
+    }
+    for (const StraightPixel& p : image.straightUnderZeroAlpha) copy[p.index] = p.value;
   }
   return image.straightCopy.data.get();
 }

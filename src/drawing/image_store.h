@@ -29,9 +29,12 @@ struct StoredImage {
   // picture these are its straight pixels as well. A zeroed block where only the pixels
   // with some alpha were written, so pages of a picture that hold nothing take no memory.
   ZeroedPixels pixels;
-  // A translucent picture's straight pixels wherever they differ from pixels (alpha below
-  // 255 and not zero): with pixels, all a copy without blending needs.
-  std::vector<StraightPixel> straightChanges;
+  // A translucent picture's straight pixels wherever they differ from pixels, which with
+  // pixels is all a copy without blending needs: those with an alpha between 0 and 255 in
+  // order, their places being where pixels has such an alpha (premultiplying keeps it); and
+  // those with alpha 0 but some colour (premultiplied to 0) with their places.
+  std::vector<uint32_t> straightValues;
+  std::vector<StraightPixel> straightUnderZeroAlpha;
   // A translucent picture's straight pixels in full, made the first time a draw copies it
   // without blending (which the game never does), then kept.
   mutable ZeroedPixels straightCopy;

@@ -1,6 +1,8 @@
 // Inside the platform: the sound device's lifetime, and what tests may ask about it.
 #pragma once
 
+#include "platform/effect_mix.h"
+
 // Opens the mixer (PlatformInit); without a device, sound calls do nothing.
 void OpenAudio();
 // Leaves the mixer closed until OpenDeferredAudio (PlatformInit, where sound must wait for the
@@ -13,8 +15,14 @@ void OpenDeferredAudio();
 void CloseAudio();
 // True while a mixer device is open.
 bool AudioOpened();
-// The mixer channel of buffer b of a sound handle, or -1.
-int SoundChannel(int sound, int buffer);
+// The voice that plays buffer b of a sound handle (voices mix in this order), or -1.
+int SoundVoice(int sound, int buffer);
+// How many voices the open device mixes (every buffer of every decoded sound).
+int SoundVoiceCount();
+// A copy of voice v as it is now (its samples stay the sound's); a stopped empty voice if none.
+EffectVoice SoundVoiceNow(int voice);
+// Calls hook with every mixed buffer, effects included (null: none); it runs where mixing runs.
+void SetAfterMix(void (*hook)(unsigned char* stream, int length));
 // The mixer volume (0..128) that SetSoundVolume gives for volume v.
 int MixerVolumeFor(int volume);
 // Applies volume v (0..255, as SetSoundVolume) to every loaded sound.

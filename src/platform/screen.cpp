@@ -10,6 +10,7 @@
 #include "platform/frame_pacer.h"
 #include "platform/pacer_clock.h"
 #include "platform/platform_state.h"
+#include "platform/screenshot.h"
 #include "platform/scripted.h"
 #include "platform/scripted_state.h"
 #include "platform/window.h"
@@ -115,6 +116,7 @@ int ClearScreen() {
 int FlipScreen() {
   if (ScriptRecordsDrawCalls()) ScriptRecordDrawCall("FlipScreen", std::string(), {});
   CopyBackBufferToPresented();
+  TakeWaitingScreenshot();
   if (IsScriptedMode()) {
     ScriptEndFrame();
     return 0;

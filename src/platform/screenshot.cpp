@@ -33,6 +33,7 @@ struct Worker {
   ScreenshotResults results;
   bool stopping = false;
   std::thread thread;
+  bool waiting = false;  // asked for while a frame was being drawn (the frame loop's only)
 
   // A program that ends without PlatformEnd still finishes its pictures.
   ~Worker() {
@@ -122,10 +123,17 @@ std::string WriteNewPng(const std::string& folder, const std::string& name, cons
 }
 
 void RequestScreenshot() {
+  // The back buffer is the presented frame until the next frame draws on it; a request that
+  // comes later waits for that frame to be presented.
+  if (!PresentedFrameIntact()) {
+    TheWorker().waiting = true;
+    return;
+  }
   Job job{ScreenshotFolder(), NowName(), {}};
   const uint32_t* pixels = PresentedBuffer();
   job.pixels.assign(pixels, pixels + kBackBufferWidth * kBackBufferHeight);
   Worker& w = TheWorker();
+  w.waiting = false;
   std::lock_guard<std::mutex> lock(w.mutex);
   if (!w.thread.joinable()) {
     w.stopping = false;
@@ -133,6 +141,10 @@ void RequestScreenshot() {
   }
   w.jobs.push_back(std::move(job));
   w.wake.notify_one();
+}
+
+void TakeWaitingScreenshot() {
+  if (TheWorker().waiting) RequestScreenshot();
 }
 
 ScreenshotResults TakeScreenshotResults() {

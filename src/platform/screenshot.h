@@ -12,8 +12,11 @@ std::string ScreenshotName(const std::tm& local, int millis);
 // before ".png" while that name is taken; never replaces a file. The path written, or "".
 std::string WriteNewPng(const std::string& folder, const std::string& name, const uint32_t* pixels,
                         int width, int height);
-// Copies the last presented picture and queues it for the worker; returns at once.
+// Copies the last presented picture and queues it for the worker; returns at once. Asked for
+// after the next frame has started drawing, it takes that frame once it is presented instead.
 void RequestScreenshot();
+// After a frame is presented: takes a screenshot that was asked for while it was drawn.
+void TakeWaitingScreenshot();
 // The number of screenshots finished since the last call, and how many of them failed.
 struct ScreenshotResults {
   int saved = 0;

@@ -55,6 +55,22 @@ bool InFirstFrame(int32_t scTitle::*handle) {
   return false;
 }
 
+// True for a picture that this visit may show at all: the first-play caption and the how-to
+// page only on a first play, the best score on the others, the second mode's background and
+// the hints only when that mode is offered (or chosen). None of these change during a visit,
+// so the others are never loaded and take no memory.
+bool InVisit(int32_t scTitle::*handle) {
+  const bool normal = g_mode == MODE_NORMAL;
+  const bool first = g_firstPlay == 1;
+  const bool offered = g_hiscore[MODE_NORMAL] >= kExtraModeScore;
+  if (handle == &scTitle::background) return normal || offered;
+  if (handle == &scTitle::background2) return !normal || offered;
+  if (handle == &scTitle::firstPlayImage || handle == &scTitle::howtoPage) return first;
+  if (handle == &scTitle::scoreDigits || handle == &scTitle::hiscoreCaption) return !first;
+  if (handle == &scTitle::downHint || handle == &scTitle::upHint) return !first && offered;
+  return false;
+}
+
 }  // namespace
 
 void scTitle::LoadFirstFramePictures() {
@@ -74,7 +90,7 @@ void scTitle::LoadFirstFramePictures() {
 
 bool scTitle::LoadLaterFile(int index) {
   for (const TitlePicture& picture : kPictures) {
-    if (InFirstFrame(picture.handle)) continue;
+    if (InFirstFrame(picture.handle) || !InVisit(picture.handle)) continue;
     if (index-- == 0) {
       this->*picture.handle = LoadImage(picture.path);
       return true;

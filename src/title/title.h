@@ -37,7 +37,7 @@ class scTitle : public Scene {
   void DrawTitle();
   // Loads the pictures the title's first frame shows in the current state.
   void LoadFirstFramePictures();
-  // Loads file `index` of those the first frame does not need (the other pictures, then the
-  // two sounds); false when there is no such file.
+  // Loads file `index` of those the first frame does not need (the other pictures this visit
+  // may show, then the two sounds); false when there is no such file.
   bool LoadLaterFile(int index);
 };

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/audio.h"
+
 namespace {
 
 uint32_t g_audibleFrames = 0;
@@ -13,7 +15,7 @@ int g_frameBytes = 0;  // bytes of one sample frame (all channels); 0 until coun
 
 // Runs on every mixed buffer: counts the frames that are not silent. In the signed and float
 // formats the mixer delivers, silence is all zero bytes.
-void CountAudibleFrames(void* /*userData*/, Uint8* stream, int length) {
+void CountAudibleFrames(unsigned char* stream, int length) {
   for (int at = 0; at + g_frameBytes <= length; at += g_frameBytes) {
     for (int b = 0; b < g_frameBytes; ++b) {
       if (stream[at + b] != 0) {
@@ -42,7 +44,7 @@ EMSCRIPTEN_KEEPALIVE int kessaria_audible_frames() {
   if (Mix_QuerySpec(&frequency, &format, &channels) == 0) return -1;
   if (g_frameBytes == 0 && SDL_AUDIO_ISSIGNED(format)) {
     g_frameBytes = channels * static_cast<int>(SDL_AUDIO_BITSIZE(format)) / 8;
-    Mix_SetPostMix(CountAudibleFrames, nullptr);
+    SetAfterMix(CountAudibleFrames);  // after the sound effects, which the game mixes itself
   }
   return static_cast<int>(g_audibleFrames);
 }

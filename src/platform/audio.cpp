@@ -153,12 +153,12 @@ bool DecodeSamples(Sound& sound) {
       bytes.size() > INT_MAX) {
     return false;
   }
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wav;
   Uint8* pcm = nullptr;
   Uint32 length = 0;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (rw && SDL_LoadWAV_RW(rw, 1, &spec, &pcm, &length)) {
-    if (spec.format == AUDIO_S16SYS && spec.channels == 1 && spec.freq == g_deviceRate) {
+  if (rw && SDL_LoadWAV_RW(rw, 1, &wav, &pcm, &length)) {
+    if (wav.format == AUDIO_S16SYS && wav.channels == 1 && wav.freq == g_deviceRate) {
       bytes = {};
       const bool held = HoldMonoWav(sound, pcm, length);
       SDL_FreeWAV(pcm);

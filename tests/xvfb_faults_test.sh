@@ -1,9 +1,9 @@
 #!/bin/sh
 # Faults a player meets, with the real game under Xvfb on a 1920x1080 screen (no window
 # manager), one case per run:
-#   stop-box-TERM, stop-box-HUP - the damaged-hisc.sav box is up: the signal ends the game
-#                  within a second with status 0, the box's words go to stderr, config.ini is
-#                  written.
+#   stop-box-TERM, stop-box-HUP - the damaged-hisc.sav box is up: the signal ends the box at
+#                  once and the game within a second (ten in a sanitizer build) with status 0,
+#                  the box's words go to stderr, config.ini is written.
 #   hangup-in-game - SIGHUP during a game ends it like SIGTERM: status 0, config.ini written, the
 #                  game kept in replays/.
 #   no-display   - no DISPLAY, or one that does not answer: status 255 at once, one line on
@@ -25,6 +25,8 @@ run_game() {
   SDL_AUDIODRIVER=dummy "$@" >out.txt 2>err.txt || status=$?
 }
 lines() { grep -c '' "$1" || true; }
+# A sanitizer build on a busy machine loads a scene many times slower: its bounds are longer.
+if grep -q __asan_init "$game"; then slow=10; else slow=1; fi
 
 enter_work_folder "$3"
 config='[Volume]
@@ -43,7 +45,8 @@ stop-box-TERM | stop-box-HUP)
   wait_for '[ -n "$(box)" ]' 600 || fail "no message box"
   sleep 0.5
   kill -"$signal" "$pid"
-  wait_for '! kill -0 "$pid" 2>/dev/null' 10 || fail "SIG$signal with the box up"
+  wait_for '[ -z "$(box)" ]' 10 || fail "the box outlived SIG$signal by a second"
+  wait_for '! kill -0 "$pid" 2>/dev/null' $((10 * slow)) || fail "SIG$signal with the box up"
   status=0
   wait "$pid" || status=$?
   pid=
@@ -57,10 +60,11 @@ hangup-in-game)
   # A best of 7: no first play, so Z on the title starts a game at once.
   printf 'tovrek\000\007\000\000\000\000\000\000\000' >hisc.sav
   start_game
+  sleep "$slow"  # the title takes keys once it has faded in
   press z
-  sleep 2
+  sleep $((2 * slow))
   kill -HUP "$pid"
-  wait_for '! kill -0 "$pid" 2>/dev/null' 10 || fail "SIGHUP in a game"
+  wait_for '! kill -0 "$pid" 2>/dev/null' $((10 * slow)) || fail "SIGHUP in a game"
   status=0
   wait "$pid" || status=$?
   pid=

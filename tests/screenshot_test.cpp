@@ -106,6 +106,7 @@ TEST_F(ScreenshotTest, ARefusedFolderIsReportedOnStandardError) {
     const char* name;
     void (*make)();
     const char* why;
+    bool needsPermissions;
   };
   const Case cases[] = {
       {"a read-only folder",
@@ -113,11 +114,12 @@ TEST_F(ScreenshotTest, ARefusedFolderIsReportedOnStandardError) {
          fs::create_directory("screenshots");
          fs::permissions("screenshots", fs::perms::owner_read | fs::perms::owner_exec);
        },
-       "read-only"},
-      {"a file in the folder's place", [] { std::ofstream("screenshots") << "mine"; }, ""},
+       "read-only", true},
+      {"a file in the folder's place", [] { std::ofstream("screenshots") << "mine"; }, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.needsPermissions && !kFolderPermissions) continue;
     c.make();
     EnableScriptedMode(ScriptedConfig{});
     ASSERT_EQ(PlatformInit(), 0);

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/scene.h"
-#include "app/whole_file.h"
 #include "drawing/image_store.h"
 #include "drawing/png_decode.h"
+#include "files/file_limits.h"
+#include "files/whole_file.h"
 #include "platform/draw.h"
-#include "platform/file_limits.h"
 #include "platform/lifecycle.h"
 #include "platform/scripted.h"
 #include "stage/stage_scene.h"

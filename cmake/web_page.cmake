@@ -4,7 +4,7 @@ set(KESSARIA_RSF_TOOL "" CACHE FILEPATH "The rsf tool of a desktop build, which 
 if(NOT EXISTS "${KESSARIA_RSF_TOOL}")
   message(FATAL_ERROR "KESSARIA_RSF_TOOL must name the rsf tool of a desktop build")
 endif()
-set(_web "${CMAKE_SOURCE_DIR}/src/platform/web")
+set(_web "${CMAKE_SOURCE_DIR}/src/platform/page")
 set(_rsf "${CMAKE_BINARY_DIR}/res.rsf")
 
 file(GLOB_RECURSE _res CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*)
@@ -29,7 +29,7 @@ set(_common_link_options
 # Asyncify instruments only the functions that can reach a wait (the list is worked out from a
 # link of the same objects that keeps the function names and has no Asyncify), not every function
 # an indirect call might reach.
-add_executable(kessaria-calls src/app/main.cpp ${_web}/audio_probe_web.cpp)
+add_executable(kessaria-calls src/app/main.cpp ${CMAKE_SOURCE_DIR}/src/platform/sound/sound_probe_web.cpp)
 target_link_libraries(kessaria-calls PRIVATE kessaria_app PkgConfig::SDL2_MIXER)
 set_target_properties(kessaria-calls PROPERTIES SUFFIX ".js")
 target_link_options(kessaria-calls PRIVATE ${_common_link_options} -O0 --profiling-funcs)
@@ -49,7 +49,7 @@ find_program(KESSARIA_WASM_OBJCOPY NAMES llvm-objcopy-14 llvm-objcopy REQUIRED)
 
 set_target_properties(kessaria PROPERTIES SUFFIX ".js")
 # Asked for by the page and its test only, so linked into the program itself.
-target_sources(kessaria PRIVATE ${_web}/audio_probe_web.cpp)
+target_sources(kessaria PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/sound/sound_probe_web.cpp)
 target_link_libraries(kessaria PRIVATE PkgConfig::SDL2_MIXER)
 target_link_options(kessaria PRIVATE
   ${_common_link_options}

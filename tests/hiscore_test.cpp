@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/safe_file.h"
+#include "files/safe_file.h"
 #include "gtest/gtest.h"
 #include "hiscore_fixture.h"
 #include "platform/scripted.h"

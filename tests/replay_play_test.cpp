@@ -15,8 +15,8 @@
 
 #include "app/replay_keeper.h"
 #include "app/replay_watch.h"
-#include "app/safe_file.h"
 #include "app/scene.h"
+#include "files/safe_file.h"
 #include "input/input_state.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"

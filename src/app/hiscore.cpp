@@ -8,10 +8,10 @@
 #include <system_error>
 #include <vector>
 
-#include "app/safe_file.h"
-#include "app/whole_file.h"
+#include "files/safe_file.h"
+#include "files/saved_files.h"
+#include "files/whole_file.h"
 #include "platform/message_box.h"
-#include "platform/saved_files.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/safe_file.h"
-#include "app/whole_file.h"
-#include "platform/file_system.h"
+#include "files/file_system.h"
+#include "files/safe_file.h"
+#include "files/whole_file.h"
 
 namespace {
 

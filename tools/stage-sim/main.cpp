@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/scene.h"
-#include "app/whole_file.h"
 #include "drawing/png_encode.h"
+#include "files/whole_file.h"
 #include "input/input_state.h"
 #include "platform/draw.h"
 #include "platform/lifecycle.h"

@@ -21,6 +21,14 @@ constexpr uint32_t kAlphaMask = 0xFF000000u;
 // A drawing before this is set (by another unit's static set-up) gets the base routines.
 bool g_useWide = CanvasWideSupported();
 
+// The shortest row the wide routines blend: shorter ones go to SSE2 four at a time, and without
+// SSE2 (the web) the wide routines take every row.
+#ifdef KESSARIA_CANVAS_SSE2
+constexpr long long kWideRowMinimum = 8;
+#else
+constexpr long long kWideRowMinimum = 1;
+#endif
+
 // x / 255, rounded, for 0 <= x <= 255 * 255.
 inline uint32_t Div255(uint32_t x) {
   x += 128;
@@ -359,7 +367,7 @@ template <class Blend>
 [[gnu::always_inline]] inline void BlendRowWith(uint32_t* dst, const uint32_t* src, long long n,
                                                 long long step) {
   long long i = 0;
-  if (n >= 8 && g_useWide) i = Blend::Wide(dst, src, n, step);
+  if (n >= kWideRowMinimum && g_useWide) i = Blend::Wide(dst, src, n, step);
 #ifdef KESSARIA_CANVAS_SSE2
   const __m128i alpha = _mm_set1_epi32(int(kAlphaMask));
   const __m128i zero = _mm_setzero_si128();

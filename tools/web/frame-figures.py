@@ -4,9 +4,11 @@
 usage: frame-figures.py NATIVE_BENCH WEB_BENCH_JS [NO_SIMD_WEB_BENCH_JS]
 
 Runs bench_frame's stage frames (the widest routines and the base ones) of the desktop build and
-of the web build (under node) in turns, a few rounds of several short repetitions each, and
-prints the wall time per frame of each (the best repetition, the one least disturbed by other
-work on the machine, and the median) and the ratios of the best times. The web build's base
+of the web build (under node) in turns, a few rounds of many very short repetitions each (a few
+milliseconds: on a busy machine a longer one is rarely left to run uninterrupted, and under node
+the CPU time is not to be had), and prints the wall time per frame of each (the best
+repetition, the one least disturbed by other work, and the median) and the ratios of the best
+times. The web build's base
 routines are its frame without the SIMD routines; a third program, a web build made with
 KESSARIA_WEB_SIMD=OFF, is measured too when given.
 """
@@ -16,8 +18,8 @@ import subprocess
 import sys
 
 ROUNDS = 3
-OPTIONS = ["--benchmark_filter=StageFrame", "--benchmark_repetitions=6",
-           "--benchmark_min_time=0.2", "--benchmark_format=json"]
+OPTIONS = ["--benchmark_filter=StageFrame", "--benchmark_repetitions=60",
+           "--benchmark_min_time=0.003", "--benchmark_format=json"]
 
 
 def run(command):

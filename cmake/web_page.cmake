@@ -1,5 +1,6 @@
 # The web page: build-web/ holds index.html, kessaria.js, kessaria.wasm and kessaria.data, which
-# carries res.rsf (res/ packed and compressed by a host build of the rsf tool).
+# carries res.rsf (res/ packed and compressed by a host build of the rsf tool). Included by the
+# program's room, where the target kessaria is made.
 set(KESSARIA_RSF_TOOL "" CACHE FILEPATH "The rsf tool of a desktop build, which packs res/")
 if(NOT EXISTS "${KESSARIA_RSF_TOOL}")
   message(FATAL_ERROR "KESSARIA_RSF_TOOL must name the rsf tool of a desktop build")
@@ -29,7 +30,8 @@ set(_common_link_options
 # Asyncify instruments only the functions that can reach a wait (the list is worked out from a
 # link of the same objects that keeps the function names and has no Asyncify), not every function
 # an indirect call might reach.
-add_executable(kessaria-calls src/app/main.cpp ${CMAKE_SOURCE_DIR}/src/platform/sound/sound_probe_web.cpp)
+add_executable(kessaria-calls ${CMAKE_SOURCE_DIR}/src/app/main.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/sound/sound_probe_web.cpp)
 target_link_libraries(kessaria-calls PRIVATE kessaria_app PkgConfig::SDL2_MIXER)
 set_target_properties(kessaria-calls PROPERTIES SUFFIX ".js")
 target_link_options(kessaria-calls PRIVATE ${_common_link_options} -O0 --profiling-funcs)

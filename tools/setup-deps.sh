@@ -11,9 +11,12 @@ zlib1g-dev"
 # The tests, benchmarks and fuzzers on top: GoogleTest, Google Benchmark (LZ4 for a comparison
 # figure, libspng against libpng), clang for the fuzzers, Xvfb with xdotool, xwininfo and the
 # X fonts (the message box) for the real-window tests and tools/measure-cpu, the desktop file
-# checkers.
+# checkers; the leaderboard server's HTTP, JSON, SHA-256, SQLite and PostgreSQL libraries, and
+# the PostgreSQL server its tests start (amcheck from postgresql-contrib).
 TEST_PACKAGES="$RUN_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libspng-dev
-clang libclang-rt-14-dev xvfb xauth xdotool x11-utils xfonts-base desktop-file-utils appstream"
+clang libclang-rt-14-dev xvfb xauth xdotool x11-utils xfonts-base desktop-file-utils appstream
+libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsqlite3-dev libpq-dev postgresql
+postgresql-contrib"
 
 usage() {
   echo "usage: $0 [--list] run|test" >&2

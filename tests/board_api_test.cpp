@@ -1,7 +1,8 @@
-// The board server over loopback on a real SQLite file: runs verified by playing them, ranked
-// and served back; every hostile request refused with its status and nothing stored; slow and
-// flooding clients held off while the server keeps serving; CORS only for allowed origins; and
-// after a kill -9 in the middle of a load every run answered with 201 is still there.
+// The board server over loopback on a real database (SQLite or PostgreSQL, by the unit linked
+// in): runs verified by playing them, ranked and served back; every hostile request refused
+// with its status and nothing stored; slow and flooding clients held off while the server
+// keeps serving; CORS only for allowed origins; two servers on one database giving one board;
+// and after a kill -9 in the middle of a load every run answered with 201 is still there.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -20,6 +21,7 @@
 #include "board/board_store.h"
 #include "replay/replay_bot.h"
 #include "support/board_client.h"
+#include "support/board_databases.h"
 #include "support/board_process.h"
 #include "support/damaged_replays.h"
 #include "support/test_env.h"
@@ -33,23 +35,21 @@ using test_support::PostRun;
 
 constexpr uint32_t kMinute = 3600;  // frames
 
-std::filesystem::path g_folder;
 BoardProcess* g_server = nullptr;
 
 class BoardApi : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    g_folder = MakeTempFolder("board-api");
+    const std::string db = test_support::NewBoardDatabase("api");
+    ASSERT_FALSE(db.empty());
     g_server = new BoardProcess;
-    ASSERT_TRUE(g_server->Start(
-        KESSARIA_BOARD_PROGRAM,
-        {"--db", (g_folder / "board.sqlite").string(), "--rate-limit", "0", "--read-timeout", "1",
-         "--workers", "4", "--allow-origin", "https://play.example"}));
+    ASSERT_TRUE(g_server->Start(KESSARIA_BOARD_PROGRAM,
+                                {"--db", db, "--rate-limit", "0", "--read-timeout", "1",
+                                 "--workers", "4", "--allow-origin", "https://play.example"}));
   }
   static void TearDownTestSuite() {
     delete g_server;
     g_server = nullptr;
-    std::filesystem::remove_all(g_folder);
   }
   static int Port() { return g_server->Port(); }
 
@@ -329,11 +329,11 @@ TEST_F(BoardApi, OnlyAllowedOriginsMayCallFromAPage) {
 }
 
 TEST(BoardLimits, AFloodFromOneAddressIsTurnedAway) {
-  const auto folder = MakeTempFolder("board-flood");
+  const std::string db = test_support::NewBoardDatabase("flood");
+  ASSERT_FALSE(db.empty());
   {
     BoardProcess server;
-    ASSERT_TRUE(server.Start(KESSARIA_BOARD_PROGRAM,
-                             {"--db", (folder / "board.sqlite").string(), "--rate-limit", "5"}));
+    ASSERT_TRUE(server.Start(KESSARIA_BOARD_PROGRAM, {"--db", db, "--rate-limit", "5"}));
     auto client = BoardClient(server.Port());
     int refused = 0, served = 0;
     for (int i = 0; i < 12; ++i) {
@@ -354,7 +354,6 @@ TEST(BoardLimits, AFloodFromOneAddressIsTurnedAway) {
     ASSERT_TRUE(board);
     EXPECT_EQ(board->status, 200);
   }
-  std::filesystem::remove_all(folder);
 }
 
 // Posts distinct bot games from two threads until told to stop; the ids answered with 201.
@@ -386,8 +385,8 @@ std::set<int64_t> PostUntil(int port, std::atomic<bool>& stop, uint32_t firstSee
 }
 
 TEST(BoardCrash, EveryAcceptedRunSurvivesAKillInTheMiddleOfALoad) {
-  const auto folder = MakeTempFolder("board-crash");
-  const std::string db = (folder / "board.sqlite").string();
+  const std::string db = test_support::NewBoardDatabase("crash");
+  ASSERT_FALSE(db.empty());
   std::set<int64_t> accepted;
   {
     BoardProcess server;
@@ -415,7 +414,67 @@ TEST(BoardCrash, EveryAcceptedRunSurvivesAKillInTheMiddleOfALoad) {
   }
   auto store = OpenBoardStore(db, 1);
   EXPECT_EQ(store->CheckIntegrity(), "");
-  std::filesystem::remove_all(folder);
+}
+
+TEST(BoardShared, TwoServersOnOneDatabaseGiveOneBoard) {
+  const std::string db = test_support::NewBoardDatabase("shared");
+  ASSERT_FALSE(db.empty());
+  BoardProcess a, b;
+  ASSERT_TRUE(a.Start(KESSARIA_BOARD_PROGRAM, {"--db", db, "--rate-limit", "0"}));
+  ASSERT_TRUE(b.Start(KESSARIA_BOARD_PROGRAM, {"--db", db, "--rate-limit", "0"}));
+  // Both servers get the same games at once, two clients each: each game is taken once.
+  std::vector<std::vector<uint8_t>> games;
+  for (uint32_t i = 0; i < 60; ++i) {
+    games.push_back(RecordBotReplay(MODE_NORMAL, 2000 + i, 300 + 60 * (i % 7)));
+  }
+  std::mutex m;
+  std::vector<int64_t> created;
+  int conflicts = 0;
+  auto post = [&](int port, int from) {
+    auto client = BoardClient(port);
+    for (size_t k = 0; k < games.size(); ++k) {
+      const size_t i = (k + from) % games.size();
+      auto res = PostRun(client, games[i], "two");
+      ASSERT_TRUE(res);
+      std::lock_guard<std::mutex> lock(m);
+      if (res->status == 201) {
+        created.push_back(json::parse(res->body)["id"].get<int64_t>());
+      } else {
+        EXPECT_EQ(res->status, 409) << res->body;
+        ++conflicts;
+      }
+    }
+  };
+  std::vector<std::thread> clients;
+  clients.emplace_back(post, a.Port(), 0);
+  clients.emplace_back(post, a.Port(), 15);
+  clients.emplace_back(post, b.Port(), 30);
+  clients.emplace_back(post, b.Port(), 45);
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(created.size(), games.size());
+  EXPECT_EQ(conflicts, static_cast<int>(3 * games.size()));
+
+  // Both servers show the same board: every run once, ranks 1, 2, 3, ... in the board's order.
+  std::vector<std::string> views;
+  for (int port : {a.Port(), b.Port()}) {
+    auto client = BoardClient(port);
+    auto res = client.Get("/api/v1/boards/normal?limit=100");
+    ASSERT_TRUE(res && res->status == 200);
+    const json runs = json::parse(res->body)["runs"];
+    ASSERT_EQ(runs.size(), games.size());
+    std::set<int64_t> ids;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i]["rank"], i + 1);
+      ids.insert(runs[i]["id"].get<int64_t>());
+      if (i == 0) continue;
+      const json &before = runs[i - 1], &now = runs[i];
+      EXPECT_TRUE(before["score"] > now["score"] ||
+                  (before["score"] == now["score"] && before["id"] < now["id"]));
+    }
+    EXPECT_EQ(ids, std::set<int64_t>(created.begin(), created.end()));
+    views.push_back(runs.dump());
+  }
+  EXPECT_EQ(views[0], views[1]);
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// Fresh, empty board databases for the server's tests: SQLite files in a temporary folder, or
+// databases on a PostgreSQL server the tests start themselves. One unit per kind, chosen by
+// CMake, behind this header.
+#pragma once
+#include <string>
+
+namespace test_support {
+
+// The name of the kind of database ("SQLite" or "PostgreSQL").
+const char* BoardDatabaseKind();
+// A new, empty database for a server's --db, named after stem; "" when it cannot be made.
+std::string NewBoardDatabase(const std::string& stem);
+
+}  // namespace test_support

@@ -93,6 +93,8 @@ BoardServer::BoardServer(BoardStore& store, const BoardServerSettings& settings)
     : store_(store), settings_(settings), limiter_(settings.rateLimit) {
   const size_t workers = static_cast<size_t>(settings_.workers);
   http_.new_task_queue = [workers] { return new BoundedWorkers(workers, workers * 4); };
+  // Answers go out as soon as they are written, not held back for a delayed acknowledgement.
+  http_.set_tcp_nodelay(true);
   http_.set_payload_max_length(BoardBodyCap());
   http_.set_read_timeout(settings_.readTimeout, 0);
   http_.set_write_timeout(settings_.writeTimeout, 0);

@@ -36,7 +36,8 @@ class BoardStore {
   // Adds a run and commits it. false when a run with the same hash is already on the board;
   // true with the new run's id and rank once it is committed.
   virtual bool AddRun(const NewRun& run, int64_t& id, int64_t& rank) = 0;
-  // Adds many runs in one transaction, without ranks (importing, filling for measurements).
+  // Adds many runs in one transaction, without ranks (filling a board for measurements: a run
+  // without replay bytes gets no replay row). Runs whose hash is taken are left out.
   virtual void ImportRuns(const std::vector<NewRun>& runs) = 0;
   // Whether a run with this hash is on the board.
   virtual bool HasHash(const ReplayHash& hash) = 0;

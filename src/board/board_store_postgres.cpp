@@ -354,8 +354,10 @@ class PostgresBoardStore : public BoardStore {
                                      .Add(run.hash.data(), run.hash.size())));
     if (r.Rows() == 0) return false;
     const int64_t newId = r.Int(0, 0);
-    Result replay(
-        c.Run("insert_replay", Params().Add(newId).Add(run.replay.data(), run.replay.size())));
+    if (!run.replay.empty()) {
+      Result replay(
+          c.Run("insert_replay", Params().Add(newId).Add(run.replay.data(), run.replay.size())));
+    }
     if (id) *id = newId;
     return true;
   }

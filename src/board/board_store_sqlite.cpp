@@ -1,10 +1,12 @@
-// SQLite: every statement prepared once per connection, values bound, never spliced in.
+// SQLite: every statement prepared once per connection, values bound, never spliced in; new
+// runs committed in groups.
 #include "board/board_store_sqlite.h"
 
 #include <sqlite3.h>
 
 #include <stdexcept>
 
+#include "board/board_group_commit.h"
 #include "board/board_pool.h"
 #include "board/board_schema.h"
 
@@ -200,15 +202,22 @@ class SqliteBoardStore : public BoardStore {
   }
 
   bool AddRun(const NewRun& run, int64_t& id, int64_t& rank) override {
-    auto c = pool_.Borrow();
-    Transaction t(c->db, "BEGIN IMMEDIATE");
-    if (!Insert(*c, run, &id)) return false;
-    c->rank.Use().Bind(run.mode).Bind(run.score).Bind(id);
-    c->rank.Step();
-    rank = c->rank.Int(0);
-    c->rank.Use();
-    t.Commit();
-    return true;
+    Added added{&run};
+    commits_.Submit(added, [this](const std::vector<Added*>& batch) {
+      auto c = pool_.Borrow();
+      Transaction t(c->db, "BEGIN IMMEDIATE");
+      for (Added* a : batch) {
+        a->inserted = Insert(*c, *a->run, &a->id);
+        if (!a->inserted) continue;
+        c->rank.Use().Bind(a->run->mode).Bind(a->run->score).Bind(a->id).Step();
+        a->rank = c->rank.Int(0);
+        c->rank.Use();
+      }
+      t.Commit();
+    });
+    id = added.id;
+    rank = added.rank;
+    return added.inserted;
   }
 
   void ImportRuns(const std::vector<NewRun>& runs) override {
@@ -297,12 +306,23 @@ class SqliteBoardStore : public BoardStore {
     if (!c.insertRun.Step()) return false;
     const int64_t newId = c.insertRun.Int(0);
     c.insertRun.Run();
-    c.insertReplay.Use().Bind(newId).Bind(run.replay.data(), run.replay.size()).Run();
+    if (!run.replay.empty()) {
+      c.insertReplay.Use().Bind(newId).Bind(run.replay.data(), run.replay.size()).Run();
+    }
     if (id) *id = newId;
     return true;
   }
 
+  // A run on its way in: what AddRun gives the batch and gets back.
+  struct Added {
+    const NewRun* run;
+    bool inserted = false;
+    int64_t id = 0, rank = 0;
+  };
+
   ConnectionPool<Connection> pool_;
+  // One commit (and one flush to the disk) for the runs that arrive while another commits.
+  GroupCommit<Added> commits_{256};
 };
 
 }  // namespace

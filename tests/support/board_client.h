@@ -11,6 +11,7 @@ namespace test_support {
 // A client of the server at port on 127.0.0.1, with time-outs that keep a test bounded.
 inline httplib::Client BoardClient(int port) {
   httplib::Client client("127.0.0.1", port);
+  client.set_tcp_nodelay(true);
   client.set_connection_timeout(5, 0);
   client.set_read_timeout(20, 0);
   client.set_write_timeout(20, 0);

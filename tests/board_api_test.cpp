@@ -472,6 +472,15 @@ TEST(BoardShared, TwoServersOnOneDatabaseGiveOneBoard) {
                   (before["score"] == now["score"] && before["id"] < now["id"]));
     }
     EXPECT_EQ(ids, std::set<int64_t>(created.begin(), created.end()));
+    // Page by page, the same board (pages deep in it start from the counts of each score).
+    json paged = json::array();
+    for (size_t offset = 0; offset < games.size() + 7; offset += 7) {
+      auto part = client.Get("/api/v1/boards/normal?limit=7&offset=" + std::to_string(offset));
+      ASSERT_TRUE(part && part->status == 200);
+      const json page = json::parse(part->body)["runs"];
+      for (const json& run : page) paged.push_back(run);
+    }
+    EXPECT_EQ(paged, runs);
     views.push_back(runs.dump());
   }
   EXPECT_EQ(views[0], views[1]);

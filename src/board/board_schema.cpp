@@ -21,6 +21,16 @@ const std::vector<std::vector<std::string>> kMigrations = {
         " bytes {bytes} NOT NULL)",
         "CREATE INDEX runs_board ON runs (mode, score DESC, id)",
     },
+    // 2: the runs of each score, for ranks and deep pages without counting the runs above.
+    {
+        "CREATE TABLE score_counts ("
+        " mode SMALLINT NOT NULL,"
+        " score INTEGER NOT NULL,"
+        " runs {bigint} NOT NULL,"
+        " PRIMARY KEY (mode, score))",
+        "INSERT INTO score_counts (mode, score, runs)"
+        " SELECT mode, score, COUNT(*) FROM runs GROUP BY mode, score",
+    },
 };
 
 std::string Fill(std::string text, SqlDialect dialect) {

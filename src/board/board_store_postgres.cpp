@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "board/board_paging.h"
 #include "board/board_pool.h"
+#include "board/board_queries.h"
 #include "board/board_schema.h"
 
 namespace {
@@ -17,24 +19,30 @@ constexpr long long kMigrationLock = 0x4b42524400000001LL;
 
 struct Prepared {
   const char* name;
-  const char* sql;
+  std::string sql;
 };
-const Prepared kStatements[] = {
-    {"insert_run",
-     "INSERT INTO runs (mode, name, score, frames, submitted, hash)"
-     " VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (hash) DO NOTHING RETURNING id"},
-    {"insert_replay", "INSERT INTO replays (id, bytes) VALUES ($1, $2)"},
-    {"rank",
-     "SELECT COUNT(*) + 1 FROM runs WHERE mode = $1 AND (score > $2 OR (score = $2 AND id < $3))"},
-    {"has_hash", "SELECT 1 FROM runs WHERE hash = $1"},
-    {"board",
-     "SELECT id, mode, name, score, frames, submitted FROM runs WHERE mode = $1"
-     " ORDER BY score DESC, id LIMIT $2 OFFSET $3"},
-    {"count", "SELECT COUNT(*) FROM runs WHERE mode = $1"},
-    {"find_run", "SELECT id, mode, name, score, frames, submitted FROM runs WHERE id = $1"},
-    {"find_replay", "SELECT bytes FROM replays WHERE id = $1"},
-    {"ping", "SELECT 1"},
-};
+
+// The statements each connection prepares, by name.
+const std::vector<Prepared>& Statements() {
+  static const std::vector<Prepared> statements = [] {
+    const BoardQueries q = MakeBoardQueries(SqlDialect::kPostgres);
+    return std::vector<Prepared>{
+        {"insert_run", q.insertRun},
+        {"insert_replay", q.insertReplay},
+        {"count_score", q.countScore},
+        {"rank", q.rank},
+        {"has_hash", q.hasHash},
+        {"board_top", q.boardTop},
+        {"score_counts", q.scoreCounts},
+        {"board_from", q.boardFrom},
+        {"count", q.count},
+        {"find_run", q.findRun},
+        {"find_replay", q.findReplay},
+        {"ping", "SELECT 1"},
+    };
+  }();
+  return statements;
+}
 
 // A result, cleared when it goes.
 class Result {
@@ -110,8 +118,8 @@ class Connection {
 
   // Prepares the board's statements (after the schema is there).
   void Prepare() {
-    for (const Prepared& p : kStatements) {
-      Result r(PQprepare(conn_, p.name, p.sql, 0, nullptr));
+    for (const Prepared& p : Statements()) {
+      Result r(PQprepare(conn_, p.name, p.sql.c_str(), 0, nullptr));
       if (r.Status() != PGRES_COMMAND_OK) Fail(p.name);
     }
   }
@@ -163,8 +171,8 @@ class Connection {
     if (PQstatus(conn_) == CONNECTION_OK) return;
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) Fail("reconnecting");
-    for (const Prepared& p : kStatements) {
-      PGresult* r = PQprepare(conn_, p.name, p.sql, 0, nullptr);
+    for (const Prepared& p : Statements()) {
+      PGresult* r = PQprepare(conn_, p.name, p.sql.c_str(), 0, nullptr);
       const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
       PQclear(r);
       if (!ok) Fail(p.name);
@@ -271,12 +279,34 @@ class PostgresBoardStore : public BoardStore {
 
   std::vector<RunRow> Board(uint8_t mode, int limit, int64_t offset) override {
     auto c = pool_.Borrow();
-    Result r(c->Run("board", Params().Add(mode).Add(limit).Add(offset)));
     std::vector<RunRow> rows;
-    for (int i = 0; i < r.Rows(); ++i) {
-      rows.push_back(RowFrom(r, i));
+    Transaction t(*c);  // the counts and the rows from one snapshot
+    c->Exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    std::unique_ptr<Result> page;
+    if (offset == 0) {
+      page = std::make_unique<Result>(c->Run("board_top", Params().Add(mode).Add(limit)));
+    } else {
+      Result counts(c->Run("score_counts", Params().Add(mode)));
+      int row = 0;
+      PageStart start;
+      const bool found = FindPageStart(
+          [&](int32_t& score, int64_t& runs) {
+            if (row >= counts.Rows()) return false;
+            score = static_cast<int32_t>(counts.Int(row, 0));
+            runs = counts.Int(row, 1);
+            ++row;
+            return true;
+          },
+          offset, start);
+      if (!found) return rows;
+      page = std::make_unique<Result>(
+          c->Run("board_from", Params().Add(mode).Add(start.score).Add(limit).Add(start.skip)));
+    }
+    for (int i = 0; i < page->Rows(); ++i) {
+      rows.push_back(RowFrom(*page, i));
       rows.back().rank = offset + i + 1;
     }
+    t.Commit();
     return rows;
   }
 
@@ -314,18 +344,11 @@ class PostgresBoardStore : public BoardStore {
 
   std::string CheckIntegrity() override {
     auto c = pool_.Borrow();
-    // PostgreSQL checks its constraints as it writes; this reads every row of both tables and
-    // looks for what the constraints promise: replays for every run, one run per hash.
+    // PostgreSQL checks its constraints as it writes; these read every row and look for what
+    // the schema promises.
     std::string problems;
-    const std::pair<const char*, const char*> checks[] = {
-        {"SELECT COUNT(*) FROM runs r LEFT JOIN replays p ON p.id = r.id WHERE p.id IS NULL",
-         "runs without a replay"},
-        {"SELECT COUNT(*) FROM (SELECT hash FROM runs GROUP BY hash HAVING COUNT(*) > 1) d",
-         "hashes on more than one run"},
-        {"SELECT COUNT(*) FROM replays WHERE length(bytes) < 2536", "replays cut short"},
-    };
-    for (const auto& [sql, what] : checks) {
-      Result r(c->Query(sql));
+    for (const auto& [sql, what] : MakeBoardQueries(SqlDialect::kPostgres).checks) {
+      Result r(c->Query(sql.c_str()));
       if (r.Int(0, 0) != 0) problems += (problems.empty() ? "" : "; ") + r.Text(0, 0) + " " + what;
     }
     // Where the amcheck extension is installed, every index of the board checked against its
@@ -354,6 +377,7 @@ class PostgresBoardStore : public BoardStore {
                                      .Add(run.hash.data(), run.hash.size())));
     if (r.Rows() == 0) return false;
     const int64_t newId = r.Int(0, 0);
+    Result counted(c.Run("count_score", Params().Add(run.mode).Add(run.score)));
     if (!run.replay.empty()) {
       Result replay(
           c.Run("insert_replay", Params().Add(newId).Add(run.replay.data(), run.replay.size())));

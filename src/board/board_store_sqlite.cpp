@@ -7,7 +7,9 @@
 #include <stdexcept>
 
 #include "board/board_group_commit.h"
+#include "board/board_paging.h"
 #include "board/board_pool.h"
+#include "board/board_queries.h"
 #include "board/board_schema.h"
 
 namespace {
@@ -151,29 +153,26 @@ void Migrate(sqlite3* db) {
   t.Commit();
 }
 
-constexpr const char* kRankSql =
-    "SELECT COUNT(*) + 1 FROM runs WHERE mode = ?1 AND (score > ?2 OR (score = ?2 AND id < ?3))";
-
 struct Connection {
-  explicit Connection(const std::string& path)
+  Connection(const std::string& path, const BoardQueries& q)
       : db(OpenFile(path)),
-        insertRun(db,
-                  "INSERT INTO runs (mode, name, score, frames, submitted, hash)"
-                  " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (hash) DO NOTHING RETURNING id"),
-        insertReplay(db, "INSERT INTO replays (id, bytes) VALUES (?, ?)"),
-        rank(db, kRankSql),
-        hasHash(db, "SELECT 1 FROM runs WHERE hash = ?"),
-        board(db,
-              "SELECT id, mode, name, score, frames, submitted FROM runs WHERE mode = ?"
-              " ORDER BY score DESC, id LIMIT ? OFFSET ?"),
-        count(db, "SELECT COUNT(*) FROM runs WHERE mode = ?"),
-        findRun(db, "SELECT id, mode, name, score, frames, submitted FROM runs WHERE id = ?"),
-        findReplay(db, "SELECT bytes FROM replays WHERE id = ?"),
+        insertRun(db, q.insertRun.c_str()),
+        insertReplay(db, q.insertReplay.c_str()),
+        countScore(db, q.countScore.c_str()),
+        rank(db, q.rank.c_str()),
+        hasHash(db, q.hasHash.c_str()),
+        boardTop(db, q.boardTop.c_str()),
+        scoreCounts(db, q.scoreCounts.c_str()),
+        boardFrom(db, q.boardFrom.c_str()),
+        count(db, q.count.c_str()),
+        findRun(db, q.findRun.c_str()),
+        findReplay(db, q.findReplay.c_str()),
         ping(db, "SELECT 1") {}
   ~Connection() { sqlite3_close_v2(db); }
 
   sqlite3* db;
-  Statement insertRun, insertReplay, rank, hasHash, board, count, findRun, findReplay, ping;
+  Statement insertRun, insertReplay, countScore, rank, hasHash, boardTop, scoreCounts, boardFrom,
+      count, findRun, findReplay, ping;
 };
 
 RunRow RowFrom(Statement& s) {
@@ -198,7 +197,7 @@ class SqliteBoardStore : public BoardStore {
       throw;
     }
     sqlite3_close(first);
-    for (int i = 0; i < connections; ++i) pool_.Add(std::make_unique<Connection>(path));
+    for (int i = 0; i < connections; ++i) pool_.Add(std::make_unique<Connection>(path, q_));
   }
 
   bool AddRun(const NewRun& run, int64_t& id, int64_t& rank) override {
@@ -237,11 +236,31 @@ class SqliteBoardStore : public BoardStore {
   std::vector<RunRow> Board(uint8_t mode, int limit, int64_t offset) override {
     auto c = pool_.Borrow();
     std::vector<RunRow> rows;
-    c->board.Use().Bind(mode).Bind(limit).Bind(offset);
-    while (c->board.Step()) {
-      rows.push_back(RowFrom(c->board));
+    Transaction t(c->db, "BEGIN");  // the counts and the rows from one snapshot
+    Statement* page = &c->boardTop;
+    if (offset == 0) {
+      page->Use().Bind(mode).Bind(limit);
+    } else {
+      c->scoreCounts.Use().Bind(mode);
+      PageStart start;
+      const bool found = FindPageStart(
+          [&](int32_t& score, int64_t& runs) {
+            if (!c->scoreCounts.Step()) return false;
+            score = static_cast<int32_t>(c->scoreCounts.Int(0));
+            runs = c->scoreCounts.Int(1);
+            return true;
+          },
+          offset, start);
+      c->scoreCounts.Use();
+      if (!found) return rows;
+      page = &c->boardFrom;
+      page->Use().Bind(mode).Bind(start.score).Bind(limit).Bind(start.skip);
+    }
+    while (page->Step()) {
+      rows.push_back(RowFrom(*page));
       rows.back().rank = offset + static_cast<int64_t>(rows.size());
     }
+    t.Commit();
     return rows;
   }
 
@@ -282,13 +301,20 @@ class SqliteBoardStore : public BoardStore {
   std::string CheckIntegrity() override {
     auto c = pool_.Borrow();
     std::string problems;
+    auto add = [&](const std::string& problem) {
+      problems += (problems.empty() ? "" : "; ") + problem;
+    };
     for (const char* check : {"PRAGMA integrity_check", "PRAGMA foreign_key_check"}) {
       Statement s(c->db, check);
       s.Use();
       while (s.Step()) {
-        const std::string line = s.Text(0);
-        if (line != "ok") problems += (problems.empty() ? "" : "; ") + line;
+        if (s.Text(0) != "ok") add(s.Text(0));
       }
+    }
+    for (const auto& [sql, what] : q_.checks) {
+      Statement s(c->db, sql.c_str());
+      s.Use().Step();
+      if (s.Int(0) != 0) add(std::to_string(s.Int(0)) + " " + what);
     }
     return problems;
   }
@@ -306,6 +332,7 @@ class SqliteBoardStore : public BoardStore {
     if (!c.insertRun.Step()) return false;
     const int64_t newId = c.insertRun.Int(0);
     c.insertRun.Run();
+    c.countScore.Use().Bind(run.mode).Bind(run.score).Run();
     if (!run.replay.empty()) {
       c.insertReplay.Use().Bind(newId).Bind(run.replay.data(), run.replay.size()).Run();
     }
@@ -320,6 +347,7 @@ class SqliteBoardStore : public BoardStore {
     int64_t id = 0, rank = 0;
   };
 
+  const BoardQueries q_ = MakeBoardQueries(SqlDialect::kSqlite);
   ConnectionPool<Connection> pool_;
   // One commit (and one flush to the disk) for the runs that arrive while another commits.
   GroupCommit<Added> commits_{256};

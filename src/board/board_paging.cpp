@@ -1,14 +1,12 @@
-// A walk down the counts, one row per distinct score.
+// A walk down the counts, one row per key.
 #include "board/board_paging.h"
 
-bool FindPageStart(const std::function<bool(int32_t& score, int64_t& runs)>& next, int64_t offset,
+bool FindPageStart(const std::function<bool(int64_t& key, int64_t& runs)>& next, int64_t offset,
                    PageStart& start) {
-  int64_t before = 0;
-  int32_t score = 0;
-  int64_t runs = 0;
-  while (next(score, runs)) {
+  int64_t before = 0, key = 0, runs = 0;
+  while (next(key, runs)) {
     if (before + runs > offset) {
-      start.score = score;
+      start.key = key;
       start.skip = offset - before;
       return true;
     }

@@ -13,10 +13,12 @@ struct BoardQueries {
   std::string insertRun;
   std::string insertReplay;  // ?1 id, ?2 bytes
   std::string countScore;    // ?1 mode, ?2 score: one more run of that score
+  std::string countBlock;    // ?1 mode, ?2 score: one more run in that score's block
   std::string rank;          // ?1 mode, ?2 score, ?3 id: the run's rank
   std::string hasHash;       // ?1 hash: a row when it is taken
   std::string boardTop;      // ?1 mode, ?2 limit: the first page
-  std::string scoreCounts;   // ?1 mode: score and runs, best score first
+  std::string blockCounts;   // ?1 mode: block and runs, best block first
+  std::string scoreCounts;   // ?1 mode, ?2 block: the block's scores and runs, best first
   std::string boardFrom;     // ?1 mode, ?2 score, ?3 limit, ?4 skip: a page from a score on
   std::string count;         // ?1 mode: the runs on a board
   std::string findRun;       // ?1 id

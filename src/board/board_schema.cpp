@@ -31,6 +31,17 @@ const std::vector<std::vector<std::string>> kMigrations = {
         "INSERT INTO score_counts (mode, score, runs)"
         " SELECT mode, score, COUNT(*) FROM runs GROUP BY mode, score",
     },
+    // 3: the runs of each block of 256 scores, so that a rank or a page start reads a few
+    // blocks and one block's scores instead of every score above.
+    {
+        "CREATE TABLE score_blocks ("
+        " mode SMALLINT NOT NULL,"
+        " block INTEGER NOT NULL,"
+        " runs {bigint} NOT NULL,"
+        " PRIMARY KEY (mode, block))",
+        "INSERT INTO score_blocks (mode, block, runs)"
+        " SELECT mode, score / 256, COUNT(*) FROM runs GROUP BY mode, score / 256",
+    },
 };
 
 std::string Fill(std::string text, SqlDialect dialect) {

@@ -30,7 +30,9 @@ const std::vector<Prepared>& Statements() {
         {"insert_run", q.insertRun},
         {"insert_replay", q.insertReplay},
         {"count_score", q.countScore},
+        {"count_block", q.countBlock},
         {"rank", q.rank},
+        {"block_counts", q.blockCounts},
         {"has_hash", q.hasHash},
         {"board_top", q.boardTop},
         {"score_counts", q.scoreCounts},
@@ -111,6 +113,8 @@ class Connection {
       PQfinish(conn_);
       throw std::runtime_error("postgresql: cannot connect: " + OneLine(why));
     }
+    // Notices ("already exists, skipping" and the like) are not the server's output.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
   }
   ~Connection() { PQfinish(conn_); }
   Connection(const Connection&) = delete;
@@ -286,21 +290,15 @@ class PostgresBoardStore : public BoardStore {
     if (offset == 0) {
       page = std::make_unique<Result>(c->Run("board_top", Params().Add(mode).Add(limit)));
     } else {
-      Result counts(c->Run("score_counts", Params().Add(mode)));
-      int row = 0;
-      PageStart start;
-      const bool found = FindPageStart(
-          [&](int32_t& score, int64_t& runs) {
-            if (row >= counts.Rows()) return false;
-            score = static_cast<int32_t>(counts.Int(row, 0));
-            runs = counts.Int(row, 1);
-            ++row;
-            return true;
-          },
-          offset, start);
-      if (!found) return rows;
+      // The block the page starts in, then the score in that block.
+      PageStart block, start;
+      if (!WalkCounts(Result(c->Run("block_counts", Params().Add(mode))), offset, block) ||
+          !WalkCounts(Result(c->Run("score_counts", Params().Add(mode).Add(block.key))), block.skip,
+                      start)) {
+        return rows;
+      }
       page = std::make_unique<Result>(
-          c->Run("board_from", Params().Add(mode).Add(start.score).Add(limit).Add(start.skip)));
+          c->Run("board_from", Params().Add(mode).Add(start.key).Add(limit).Add(start.skip)));
     }
     for (int i = 0; i < page->Rows(); ++i) {
       rows.push_back(RowFrom(*page, i));
@@ -367,6 +365,20 @@ class PostgresBoardStore : public BoardStore {
   }
 
  private:
+  // Reads counts, best first, to where offset runs are passed.
+  static bool WalkCounts(const Result& counts, int64_t offset, PageStart& start) {
+    int row = 0;
+    return FindPageStart(
+        [&](int64_t& key, int64_t& runs) {
+          if (row >= counts.Rows()) return false;
+          key = counts.Int(row, 0);
+          runs = counts.Int(row, 1);
+          ++row;
+          return true;
+        },
+        offset, start);
+  }
+
   static bool Insert(Connection& c, const NewRun& run, int64_t* id) {
     Result r(c.Run("insert_run", Params()
                                      .Add(run.mode)
@@ -378,6 +390,7 @@ class PostgresBoardStore : public BoardStore {
     if (r.Rows() == 0) return false;
     const int64_t newId = r.Int(0, 0);
     Result counted(c.Run("count_score", Params().Add(run.mode).Add(run.score)));
+    Result blocked(c.Run("count_block", Params().Add(run.mode).Add(run.score)));
     if (!run.replay.empty()) {
       Result replay(
           c.Run("insert_replay", Params().Add(newId).Add(run.replay.data(), run.replay.size())));

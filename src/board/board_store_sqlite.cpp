@@ -159,9 +159,11 @@ struct Connection {
         insertRun(db, q.insertRun.c_str()),
         insertReplay(db, q.insertReplay.c_str()),
         countScore(db, q.countScore.c_str()),
+        countBlock(db, q.countBlock.c_str()),
         rank(db, q.rank.c_str()),
         hasHash(db, q.hasHash.c_str()),
         boardTop(db, q.boardTop.c_str()),
+        blockCounts(db, q.blockCounts.c_str()),
         scoreCounts(db, q.scoreCounts.c_str()),
         boardFrom(db, q.boardFrom.c_str()),
         count(db, q.count.c_str()),
@@ -171,8 +173,8 @@ struct Connection {
   ~Connection() { sqlite3_close_v2(db); }
 
   sqlite3* db;
-  Statement insertRun, insertReplay, countScore, rank, hasHash, boardTop, scoreCounts, boardFrom,
-      count, findRun, findReplay, ping;
+  Statement insertRun, insertReplay, countScore, countBlock, rank, hasHash, boardTop, blockCounts,
+      scoreCounts, boardFrom, count, findRun, findReplay, ping;
 };
 
 RunRow RowFrom(Statement& s) {
@@ -241,20 +243,14 @@ class SqliteBoardStore : public BoardStore {
     if (offset == 0) {
       page->Use().Bind(mode).Bind(limit);
     } else {
-      c->scoreCounts.Use().Bind(mode);
-      PageStart start;
-      const bool found = FindPageStart(
-          [&](int32_t& score, int64_t& runs) {
-            if (!c->scoreCounts.Step()) return false;
-            score = static_cast<int32_t>(c->scoreCounts.Int(0));
-            runs = c->scoreCounts.Int(1);
-            return true;
-          },
-          offset, start);
-      c->scoreCounts.Use();
-      if (!found) return rows;
+      // The block the page starts in, then the score in that block.
+      PageStart block, start;
+      c->blockCounts.Use().Bind(mode);
+      if (!WalkCounts(c->blockCounts, offset, block)) return rows;
+      c->scoreCounts.Use().Bind(mode).Bind(block.key);
+      if (!WalkCounts(c->scoreCounts, block.skip, start)) return rows;
       page = &c->boardFrom;
-      page->Use().Bind(mode).Bind(start.score).Bind(limit).Bind(start.skip);
+      page->Use().Bind(mode).Bind(start.key).Bind(limit).Bind(start.skip);
     }
     while (page->Step()) {
       rows.push_back(RowFrom(*page));
@@ -320,6 +316,20 @@ class SqliteBoardStore : public BoardStore {
   }
 
  private:
+  // Steps through counts, bound and best first, to where offset runs are passed.
+  static bool WalkCounts(Statement& counts, int64_t offset, PageStart& start) {
+    const bool found = FindPageStart(
+        [&](int64_t& key, int64_t& runs) {
+          if (!counts.Step()) return false;
+          key = counts.Int(0);
+          runs = counts.Int(1);
+          return true;
+        },
+        offset, start);
+    counts.Use();
+    return found;
+  }
+
   // Inserts a run and its replay; false when its hash is taken.
   static bool Insert(Connection& c, const NewRun& run, int64_t* id) {
     c.insertRun.Use()
@@ -333,6 +343,7 @@ class SqliteBoardStore : public BoardStore {
     const int64_t newId = c.insertRun.Int(0);
     c.insertRun.Run();
     c.countScore.Use().Bind(run.mode).Bind(run.score).Run();
+    c.countBlock.Use().Bind(run.mode).Bind(run.score).Run();
     if (!run.replay.empty()) {
       c.insertReplay.Use().Bind(newId).Bind(run.replay.data(), run.replay.size()).Run();
     }

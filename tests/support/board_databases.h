@@ -10,5 +10,7 @@ namespace test_support {
 const char* BoardDatabaseKind();
 // A new, empty database for a server's --db, named after stem; "" when it cannot be made.
 std::string NewBoardDatabase(const std::string& stem);
+// Runs one statement on a database made by NewBoardDatabase; "" or the error.
+std::string ExecOnBoardDatabase(const std::string& db, const std::string& sql);
 
 }  // namespace test_support

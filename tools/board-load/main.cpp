@@ -182,6 +182,8 @@ int Read(const Options& o) {
   const long total = o.rate * o.seconds;
   const auto start = Clock::now() + std::chrono::milliseconds(100);
   const double every = 1.0 / o.rate;  // seconds between two requests due
+  // A server far behind is not waited for: the run ends at three times its length.
+  const auto giveUp = start + std::chrono::seconds(3 * o.seconds);
   std::atomic<long> next{0};
   std::mutex m;
   std::vector<double> latencies;
@@ -190,7 +192,7 @@ int Read(const Options& o) {
     auto client = Client(o.port);
     std::vector<double> mine;
     long mineFailed = 0;
-    for (long i = next++; i < total; i = next++) {
+    for (long i = next++; i < total && Clock::now() < giveUp; i = next++) {
       const auto due = start + std::chrono::duration_cast<Clock::duration>(
                                    std::chrono::duration<double>(i * every));
       std::this_thread::sleep_until(due);
@@ -206,12 +208,14 @@ int Read(const Options& o) {
   for (long c = 0; c < o.clients; ++c) threads.emplace_back(work);
   for (std::thread& t : threads) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("read %s: %ld requests in %.2f s (%.0f/s asked, %.0f/s done), %ld failed\n",
-              path.c_str(), total, seconds, static_cast<double>(o.rate), total / seconds, failed);
+  const long done = static_cast<long>(latencies.size());
+  std::printf("read %s: %ld of %ld requests in %.2f s (%.0f/s asked, %.0f/s done), %ld failed\n",
+              path.c_str(), done, total, seconds, static_cast<double>(o.rate), done / seconds,
+              failed);
   std::printf("latency from when due: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
               Percentile(latencies, 0.50), Percentile(latencies, 0.99), Percentile(latencies, 1.0));
   PrintMemory(o.pid);
-  return failed == 0 ? 0 : 1;
+  return failed == 0 && done == total ? 0 : 1;
 }
 
 int Fill(const Options& o) {

@@ -114,7 +114,8 @@ class Connection {
       throw std::runtime_error("postgresql: cannot connect: " + OneLine(why));
     }
     // Notices ("already exists, skipping" and the like) are not the server's output.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
   }
   ~Connection() { PQfinish(conn_); }
   Connection(const Connection&) = delete;
@@ -186,10 +187,13 @@ class Connection {
   PGconn* conn_;
 };
 
+// A read-only transaction whose statements all see one snapshot.
+constexpr const char* kSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+
 // Rolls back a transaction that did not reach its commit.
 class Transaction {
  public:
-  explicit Transaction(Connection& c) : c_(c) { c_.Exec("BEGIN"); }
+  explicit Transaction(Connection& c, const char* begin = "BEGIN") : c_(c) { c_.Exec(begin); }
   ~Transaction() {
     if (!open_) return;
     try {
@@ -284,12 +288,13 @@ class PostgresBoardStore : public BoardStore {
   std::vector<RunRow> Board(uint8_t mode, int limit, int64_t offset) override {
     auto c = pool_.Borrow();
     std::vector<RunRow> rows;
-    Transaction t(*c);  // the counts and the rows from one snapshot
-    c->Exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
     std::unique_ptr<Result> page;
+    std::unique_ptr<Transaction> t;
     if (offset == 0) {
       page = std::make_unique<Result>(c->Run("board_top", Params().Add(mode).Add(limit)));
     } else {
+      t = std::make_unique<Transaction>(*c,
+                                        kSnapshot);  // the counts and the rows from one snapshot
       // The block the page starts in, then the score in that block.
       PageStart block, start;
       if (!WalkCounts(Result(c->Run("block_counts", Params().Add(mode))), offset, block) ||
@@ -304,7 +309,7 @@ class PostgresBoardStore : public BoardStore {
       rows.push_back(RowFrom(*page, i));
       rows.back().rank = offset + i + 1;
     }
-    t.Commit();
+    if (t) t->Commit();
     return rows;
   }
 
@@ -316,8 +321,7 @@ class PostgresBoardStore : public BoardStore {
 
   bool FindRun(int64_t id, RunRow& row) override {
     auto c = pool_.Borrow();
-    Transaction t(*c);
-    c->Exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    Transaction t(*c, kSnapshot);
     Result r(c->Run("find_run", Params().Add(id)));
     if (r.Rows() == 0) return false;
     row = RowFrom(r, 0);

@@ -2,7 +2,10 @@
 // again by the game's rules; only runs that play as recorded are kept.
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -49,14 +52,23 @@ int main(int argc, char** argv) {
   std::printf("kessaria-board: listening on http://%s:%d\n", options.host.c_str(), port);
   std::fflush(stdout);
 
+  // Once a signal came, the waiter stops the server until serving has ended (a signal that
+  // comes before serving began stops it as soon as it begins); the end of serving for any
+  // other reason (listening can fail too) ends the waiter as well.
+  std::atomic<bool> done{false};
   std::thread waiter([&] {
-    int signal = 0;
-    sigwait(&stops, &signal);
-    server.Stop();
+    const timespec tick{0, 100 * 1000 * 1000};
+    bool stopping = false;
+    while (!done) {
+      if (!stopping && sigtimedwait(&stops, nullptr, &tick) > 0) stopping = true;
+      if (stopping) {
+        server.Stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
   });
   const bool served = server.Serve();
-  // Serve also ends when listening fails: wake the waiter so it can be joined.
-  pthread_kill(waiter.native_handle(), SIGTERM);
+  done = true;
   waiter.join();
   return served ? 0 : 1;
 }

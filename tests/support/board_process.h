@@ -2,6 +2,7 @@
 #pragma once
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ class BoardProcess {
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
+      // The server ends with the test, even when the test dies.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);

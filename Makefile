@@ -1,4 +1,4 @@
-# Set-up, build, run and test in one step each: make run, make test, make asan.
+# Set-up, build, run and test in one step each: make run, make test, make asan, make board.
 # make run installs and builds only the game; make test adds the tests, benchmarks and tools.
 JOBS ?= 2
 BUILD ?= build
@@ -6,7 +6,8 @@ ASAN_BUILD ?= build-asan
 WEB_BUILD ?= build-web
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test asan deps-run deps-test configure game build build-asan clean web web-test
+.PHONY: run test asan deps-run deps-test configure game build build-asan clean web web-test \
+  board deps-board
 
 run: game
 	./$(BUILD)/kessaria
@@ -22,6 +23,16 @@ deps-run:
 
 deps-test:
 	./tools/setup-deps.sh test
+
+deps-board:
+	./tools/setup-deps.sh board
+
+# The leaderboard server on a SQLite file in the project root, on http://127.0.0.1:8080.
+board: deps-board
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF)
+	cmake --build $(BUILD) -j$(JOBS) --target kessaria-board
+	./$(BUILD)/kessaria-board --db board.sqlite
 
 # The game alone. A new build folder leaves the tests and benchmarks out; one that make test
 # configured keeps them.

@@ -4,20 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/scene.h"
-#include "input/input_state.h"
-#include "platform/random.h"
-#include "render/draw_queue.h"
+#include "replay/replay_bot.h"
 #include "replay/replay_format.h"
-#include "replay/replay_input.h"
 #include "replay/replay_player.h"
-#include "stage/stage_bot.h"
 #include "stage/stage_scene.h"
 
 namespace {
@@ -32,44 +26,9 @@ std::unique_ptr<StageFire> FreshStage() {
   return stage;
 }
 
-// Ten minutes of the bot in the stage's frames, then F12 and the closing fade, recorded.
-std::vector<uint8_t> RecordBotGame(uint8_t mode) {
-  g_mode = mode;
-  g_paused = 0;
-  ResetInputState();
-  auto stage = FreshStage();
-  stage->phase = PHASE_OPEN;
-  ResetStage(stage->state);
-  SeedRandom(kSeed);
-  ReplayStart start;
-  start.mode = mode;
-  start.random = SaveRandomState();
-  std::vector<uint8_t> runs;
-  uint32_t runCount = 0, frames = 0, length = 0;
-  uint8_t last = 0;
-  int32_t held = 0;
-  while (!stage->quit) {
-    held = frames < kTenMinutes ? BotButtons(stage->state, held) : 0;
-    const uint8_t input = ReplayInputOf(held, false, frames == kTenMinutes, false);
-    if (length > 0 && input != last) {
-      AppendReplayRun(runs, last, length);
-      ++runCount;
-      length = 0;
-    }
-    last = input;
-    ++length;
-    ++frames;
-    SampleReplayInput(input);
-    StepStageFrame(*stage);
-    DiscardDrawQueue();
-  }
-  AppendReplayRun(runs, last, length);
-  ++runCount;
-  return BuildReplayFile(start, stage->state.score, frames, runCount, runs);
-}
-
 void BM_ReplayVerify(benchmark::State& state) {
-  const std::vector<uint8_t> file = RecordBotGame(static_cast<uint8_t>(state.range(0)));
+  const std::vector<uint8_t> file =
+      RecordBotReplay(static_cast<uint8_t>(state.range(0)), kSeed, kTenMinutes);
   Replay replay;
   std::string error;
   if (!ReadReplay(file.data(), file.size(), replay, error)) {

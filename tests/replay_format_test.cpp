@@ -13,6 +13,7 @@
 
 #include "files/file_limits.h"
 #include "replay/replay_load.h"
+#include "support/damaged_replays.h"
 
 namespace {
 
@@ -44,14 +45,6 @@ std::vector<uint8_t> Build(const Recorded& r) {
     frames += length;
   }
   return BuildReplayFile(r.start, r.score, frames, static_cast<uint32_t>(r.runs.size()), runBytes);
-}
-
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-// The checksum made right again after a change, so that the checks behind it are reached.
-void Reseal(std::vector<uint8_t>& bytes) {
-  Put32(bytes, bytes.size() - 4, ReplayChecksum(bytes.data(), bytes.size() - 4));
 }
 
 TEST(ReplayFormat, ReadsBackWhatWasWrittenAndWalksItFrameByFrame) {
@@ -88,112 +81,7 @@ TEST(ReplayFormat, ReadsBackWhatWasWrittenAndWalksItFrameByFrame) {
 
 TEST(ReplayFormat, RefusesBadFilesWithOneLineEach) {
   const std::vector<uint8_t> good = Build(Sample());
-  const size_t runsAt = kHeader;
-  struct Case {
-    const char* name;
-    std::function<void(std::vector<uint8_t>&)> damage;
-    const char* reason;  // a part of the message
-  };
-  const Case cases[] = {
-      {"empty", [](auto& b) { b.clear(); }, "not a replay"},
-      {"foreign (a PNG)",
-       [](auto& b) { b = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d}; },
-       "not a replay"},
-      {"cut to its mark", [](auto& b) { b.resize(8); }, "truncated"},
-      {"cut in half", [](auto& b) { b.resize(b.size() / 2); }, "truncated"},
-      {"last byte cut", [](auto& b) { b.pop_back(); }, "truncated"},
-      {"a byte added", [](auto& b) { b.push_back(0); }, "damaged"},
-      {"a flipped bit in the random state", [](auto& b) { b[100] ^= 0x10; }, "checksum"},
-      {"a flipped bit in the runs", [&](auto& b) { b[runsAt + 1] ^= 0x01; }, "checksum"},
-      {"a wrong checksum", [](auto& b) { b.back() ^= 0xFF; }, "checksum"},
-      {"format version 2",
-       [](auto& b) {
-         b[8] = 2;
-         Reseal(b);
-       },
-       "unknown format version 2"},
-      {"rules version 9",
-       [](auto& b) {
-         b[10] = 9;
-         Reseal(b);
-       },
-       "rules version 9"},
-      {"mode 2",
-       [](auto& b) {
-         b[12] = 2;
-         Reseal(b);
-       },
-       "bad mode"},
-      {"random position past the words",
-       [](auto& b) {
-         Put32(b, 16 + 4 * 624, 625);
-         Reseal(b);
-       },
-       "random generator"},
-      {"negative score",
-       [](auto& b) {
-         Put32(b, 2516, 0x80000000u);
-         Reseal(b);
-       },
-       "absurd score"},
-      {"no frames",
-       [](auto& b) {
-         Put32(b, 2520, 0);
-         Reseal(b);
-       },
-       "absurd frame count"},
-      {"four billion frames",
-       [](auto& b) {
-         Put32(b, 2520, 0xFFFFFFFFu);
-         Reseal(b);
-       },
-       "absurd frame count"},
-      {"more runs than frames",
-       [](auto& b) {
-         Put32(b, 2520, 3);
-         Reseal(b);
-       },
-       "absurd run count"},
-      {"one run too few in the header",
-       [](auto& b) {
-         Put32(b, 2524, 4);
-         Reseal(b);
-       },
-       "do not add up"},
-      {"frame count off by one",
-       [](auto& b) {
-         Put32(b, 2520, 20 + 1 + 127 + 128 + 300000 + 1);
-         Reseal(b);
-       },
-       "do not add up"},
-      {"a run of no frames",
-       [&](auto& b) {
-         b[runsAt + 1] = 0;
-         Reseal(b);
-       },
-       "damaged run 1"},
-      {"a run length with a needless zero byte",
-       [&](auto& b) {
-         b[runsAt + 1] = 0x94;  // 20 again, with a continuation
-         b.insert(b.begin() + static_cast<long>(runsAt) + 2, 0x00);
-         Put32(b, 2528, static_cast<uint32_t>(b.size() - kHeader - 4));
-         Reseal(b);
-       },
-       "damaged run 1"},
-      {"a run length that never ends",
-       [&](auto& b) {
-         for (size_t i = runsAt + 1; i < b.size() - 4; ++i) b[i] = 0xFF;
-         Reseal(b);
-       },
-       "damaged run 1"},
-      {"run bytes of four gigabytes",
-       [](auto& b) {
-         Put32(b, 2528, 0xFFFFFFF0u);
-         Reseal(b);
-       },
-       "truncated"},
-  };
-  for (const Case& c : cases) {
+  for (const test_support::ReplayDamage& c : test_support::ReplayDamages()) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> bytes = good;
     c.damage(bytes);

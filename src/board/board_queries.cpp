@@ -1,0 +1,81 @@
+// Rows of a board are read in its order (score down, then id up: the earlier submission first)
+// through the index runs_board. A run's rank and the start of a page deep in the board come
+// from score_blocks and score_counts, the number of runs in each block of 256 scores and of
+// each score, so that neither counts the runs above one by one.
+#include "board/board_queries.h"
+
+namespace {
+
+constexpr const char* kRow = "SELECT id, mode, name, score, frames, submitted FROM runs";
+
+std::string For(std::string sql, SqlDialect dialect) {
+  if (dialect == SqlDialect::kPostgres) {
+    for (char& c : sql) {
+      if (c == '?') c = '$';
+    }
+  }
+  return sql;
+}
+
+}  // namespace
+
+BoardQueries MakeBoardQueries(SqlDialect d) {
+  BoardQueries q;
+  q.insertRun =
+      For("INSERT INTO runs (mode, name, score, frames, submitted, hash)"
+          " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (hash) DO NOTHING RETURNING id",
+          d);
+  q.insertReplay = For("INSERT INTO replays (id, bytes) VALUES (?1, ?2)", d);
+  q.countScore =
+      For("INSERT INTO score_counts (mode, score, runs) VALUES (?1, ?2, 1)"
+          " ON CONFLICT (mode, score) DO UPDATE SET runs = score_counts.runs + 1",
+          d);
+  q.countBlock =
+      For("INSERT INTO score_blocks (mode, block, runs) VALUES (?1, CAST(?2 AS INTEGER) / 256, 1)"
+          " ON CONFLICT (mode, block) DO UPDATE SET runs = score_blocks.runs + 1",
+          d);
+  // Runs in better blocks, better scores in the run's block, earlier runs of its score.
+  q.rank =
+      For("SELECT (SELECT COALESCE(SUM(runs), 0) FROM score_blocks"
+          "   WHERE mode = ?1 AND block > CAST(?2 AS INTEGER) / 256)"
+          " + (SELECT COALESCE(SUM(runs), 0) FROM score_counts WHERE mode = ?1 AND score > ?2"
+          "   AND score < (CAST(?2 AS BIGINT) / 256 + 1) * 256)"
+          " + (SELECT COUNT(*) FROM runs WHERE mode = ?1 AND score = ?2 AND id < ?3) + 1",
+          d);
+  q.hasHash = For("SELECT 1 FROM runs WHERE hash = ?1", d);
+  q.boardTop = For(std::string(kRow) + " WHERE mode = ?1 ORDER BY score DESC, id LIMIT ?2", d);
+  q.blockCounts =
+      For("SELECT block, runs FROM score_blocks WHERE mode = ?1 ORDER BY block DESC", d);
+  q.scoreCounts =
+      For("SELECT score, runs FROM score_counts WHERE mode = ?1"
+          " AND score >= CAST(?2 AS BIGINT) * 256 AND score < (CAST(?2 AS BIGINT) + 1) * 256"
+          " ORDER BY score DESC",
+          d);
+  q.boardFrom = For(std::string(kRow) +
+                        " WHERE mode = ?1 AND score <= ?2 ORDER BY score DESC, id"
+                        " LIMIT ?3 OFFSET ?4",
+                    d);
+  q.count = For("SELECT COALESCE(SUM(runs), 0) FROM score_counts WHERE mode = ?1", d);
+  q.findRun = For(std::string(kRow) + " WHERE id = ?1", d);
+  q.findReplay = For("SELECT bytes FROM replays WHERE id = ?1", d);
+  q.checks = {
+      {"SELECT COUNT(*) FROM runs r WHERE NOT EXISTS (SELECT 1 FROM replays p WHERE p.id = r.id)",
+       "runs without a replay"},
+      {"SELECT COUNT(*) FROM (SELECT hash FROM runs GROUP BY hash HAVING COUNT(*) > 1) d",
+       "hashes on more than one run"},
+      {"SELECT COUNT(*) FROM replays WHERE length(bytes) < 2536", "replays cut short"},
+      {"SELECT COUNT(*) FROM score_counts c WHERE c.runs <>"
+       " (SELECT COUNT(*) FROM runs r WHERE r.mode = c.mode AND r.score = c.score)",
+       "scores counted wrong"},
+      {"SELECT COUNT(*) FROM runs r WHERE NOT EXISTS"
+       " (SELECT 1 FROM score_counts c WHERE c.mode = r.mode AND c.score = r.score)",
+       "scores not counted"},
+      {"SELECT COUNT(*) FROM score_blocks b WHERE b.runs <> (SELECT COUNT(*) FROM runs r"
+       " WHERE r.mode = b.mode AND r.score >= b.block * 256 AND r.score < (b.block + 1) * 256)",
+       "blocks counted wrong"},
+      {"SELECT COUNT(*) FROM runs r WHERE NOT EXISTS (SELECT 1 FROM score_blocks b"
+       " WHERE b.mode = r.mode AND b.block = r.score / 256)",
+       "blocks not counted"},
+  };
+  return q;
+}

@@ -1,0 +1,31 @@
+// The board's statements, written once for both databases: parameters as ?1, ?2, ... (SQLite's
+// form), turned into $1, $2, ... for PostgreSQL.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/board_schema.h"
+
+struct BoardQueries {
+  // ?1 mode, ?2 name, ?3 score, ?4 frames, ?5 submitted, ?6 hash; the new id, or no row when
+  // the hash is taken.
+  std::string insertRun;
+  std::string insertReplay;  // ?1 id, ?2 bytes
+  std::string countScore;    // ?1 mode, ?2 score: one more run of that score
+  std::string countBlock;    // ?1 mode, ?2 score: one more run in that score's block
+  std::string rank;          // ?1 mode, ?2 score, ?3 id: the run's rank
+  std::string hasHash;       // ?1 hash: a row when it is taken
+  std::string boardTop;      // ?1 mode, ?2 limit: the first page
+  std::string blockCounts;   // ?1 mode: block and runs, best block first
+  std::string scoreCounts;   // ?1 mode, ?2 block: the block's scores and runs, best first
+  std::string boardFrom;     // ?1 mode, ?2 score, ?3 limit, ?4 skip: a page from a score on
+  std::string count;         // ?1 mode: the runs on a board
+  std::string findRun;       // ?1 id
+  std::string findReplay;    // ?1 id
+  // Checks of what the schema promises, each counting what breaks it, with what it means.
+  std::vector<std::pair<std::string, std::string>> checks;
+};
+
+// The statements in dialect.
+BoardQueries MakeBoardQueries(SqlDialect dialect);

@@ -1,0 +1,413 @@
+// PostgreSQL through libpq: every statement prepared by name on each connection, values sent
+// as parameters (the replay and its hash in binary), never spliced in.
+#include "board/board_store_postgres.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "board/board_paging.h"
+#include "board/board_pool.h"
+#include "board/board_queries.h"
+#include "board/board_schema.h"
+
+namespace {
+
+// Any number taken by the board's migration lock (pg_advisory_xact_lock).
+constexpr long long kMigrationLock = 0x4b42524400000001LL;
+
+struct Prepared {
+  const char* name;
+  std::string sql;
+};
+
+// The statements each connection prepares, by name.
+const std::vector<Prepared>& Statements() {
+  static const std::vector<Prepared> statements = [] {
+    const BoardQueries q = MakeBoardQueries(SqlDialect::kPostgres);
+    return std::vector<Prepared>{
+        {"insert_run", q.insertRun},
+        {"insert_replay", q.insertReplay},
+        {"count_score", q.countScore},
+        {"count_block", q.countBlock},
+        {"rank", q.rank},
+        {"block_counts", q.blockCounts},
+        {"has_hash", q.hasHash},
+        {"board_top", q.boardTop},
+        {"score_counts", q.scoreCounts},
+        {"board_from", q.boardFrom},
+        {"count", q.count},
+        {"find_run", q.findRun},
+        {"find_replay", q.findReplay},
+        {"ping", "SELECT 1"},
+    };
+  }();
+  return statements;
+}
+
+// A result, cleared when it goes.
+class Result {
+ public:
+  explicit Result(PGresult* r) : r_(r) {}
+  ~Result() { PQclear(r_); }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  ExecStatusType Status() const { return PQresultStatus(r_); }
+  int Rows() const { return PQntuples(r_); }
+  std::string Text(int row, int column) const {
+    return std::string(PQgetvalue(r_, row, column), PQgetlength(r_, row, column));
+  }
+  int64_t Int(int row, int column) const {
+    return std::strtoll(PQgetvalue(r_, row, column), nullptr, 10);
+  }
+  std::vector<uint8_t> Bytes(int row, int column) const {
+    const auto* data = reinterpret_cast<const uint8_t*>(PQgetvalue(r_, row, column));
+    return std::vector<uint8_t>(data, data + PQgetlength(r_, row, column));
+  }
+
+ private:
+  PGresult* r_;
+};
+
+// Parameters of one call: text for numbers and names, binary for byte strings.
+class Params {
+ public:
+  Params& Add(int64_t v) { return Add(std::to_string(v)); }
+  Params& Add(std::string v) {
+    owned_.push_back(std::move(v));
+    lengths_.push_back(static_cast<int>(owned_.back().size()));
+    formats_.push_back(0);
+    binary_.push_back(nullptr);
+    return *this;
+  }
+  Params& Add(const uint8_t* data, size_t size) {
+    owned_.emplace_back();
+    lengths_.push_back(static_cast<int>(size));
+    formats_.push_back(1);
+    binary_.push_back(reinterpret_cast<const char*>(data));
+    return *this;
+  }
+  int Count() const { return static_cast<int>(lengths_.size()); }
+  std::vector<const char*> Values() const {
+    std::vector<const char*> values;
+    for (size_t i = 0; i < owned_.size(); ++i) {
+      values.push_back(binary_[i] ? binary_[i] : owned_[i].c_str());
+    }
+    return values;
+  }
+  const int* Lengths() const { return lengths_.data(); }
+  const int* Formats() const { return formats_.data(); }
+
+ private:
+  std::vector<std::string> owned_;  // read through Values() once every value is added
+  std::vector<int> lengths_, formats_;
+  std::vector<const char*> binary_;
+};
+
+class Connection {
+ public:
+  explicit Connection(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      const std::string why = PQerrorMessage(conn_);
+      PQfinish(conn_);
+      throw std::runtime_error("postgresql: cannot connect: " + OneLine(why));
+    }
+    // Notices ("already exists, skipping" and the like) are not the server's output.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
+  }
+  ~Connection() { PQfinish(conn_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Prepares the board's statements (after the schema is there).
+  void Prepare() {
+    for (const Prepared& p : Statements()) {
+      Result r(PQprepare(conn_, p.name, p.sql.c_str(), 0, nullptr));
+      if (r.Status() != PGRES_COMMAND_OK) Fail(p.name);
+    }
+  }
+
+  // Runs a fixed statement without parameters.
+  void Exec(const char* sql) {
+    Revive();
+    Result r(PQexec(conn_, sql));
+    if (r.Status() != PGRES_COMMAND_OK && r.Status() != PGRES_TUPLES_OK) Fail(sql);
+  }
+  // Runs a fixed query without parameters.
+  PGresult* Query(const char* sql) {
+    Revive();
+    PGresult* r = PQexec(conn_, sql);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+      PQclear(r);
+      Fail(sql);
+    }
+    return r;
+  }
+  // Runs a prepared statement; binaryResult asks for the columns in binary.
+  PGresult* Run(const char* name, const Params& params, bool binaryResult = false) {
+    Revive();
+    const std::vector<const char*> values = params.Values();
+    PGresult* r = PQexecPrepared(conn_, name, params.Count(), values.data(), params.Lengths(),
+                                 params.Formats(), binaryResult ? 1 : 0);
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+      PQclear(r);
+      Fail(name);
+    }
+    return r;
+  }
+
+ private:
+  static std::string OneLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    for (char& c : text) {
+      if (c == '\n') c = ' ';
+    }
+    return text;
+  }
+  [[noreturn]] void Fail(const char* what) {
+    throw std::runtime_error(std::string("postgresql: ") + what + ": " +
+                             OneLine(PQerrorMessage(conn_)));
+  }
+  // A connection the server dropped is made again, with its statements, before the next call.
+  void Revive() {
+    if (PQstatus(conn_) == CONNECTION_OK) return;
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) Fail("reconnecting");
+    for (const Prepared& p : Statements()) {
+      PGresult* r = PQprepare(conn_, p.name, p.sql.c_str(), 0, nullptr);
+      const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+      PQclear(r);
+      if (!ok) Fail(p.name);
+    }
+  }
+
+  PGconn* conn_;
+};
+
+// A read-only transaction whose statements all see one snapshot.
+constexpr const char* kSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+
+// Rolls back a transaction that did not reach its commit.
+class Transaction {
+ public:
+  explicit Transaction(Connection& c, const char* begin = "BEGIN") : c_(c) { c_.Exec(begin); }
+  ~Transaction() {
+    if (!open_) return;
+    try {
+      c_.Exec("ROLLBACK");
+    } catch (const std::exception&) {
+      // The connection is gone, and the transaction with it.
+    }
+  }
+  void Commit() {
+    c_.Exec("COMMIT");
+    open_ = false;
+  }
+
+ private:
+  Connection& c_;
+  bool open_ = true;
+};
+
+RunRow RowFrom(const Result& r, int row) {
+  RunRow out;
+  out.id = r.Int(row, 0);
+  out.mode = static_cast<uint8_t>(r.Int(row, 1));
+  out.name = r.Text(row, 2);
+  out.score = static_cast<int32_t>(r.Int(row, 3));
+  out.frames = static_cast<uint32_t>(r.Int(row, 4));
+  out.submittedMs = r.Int(row, 5);
+  return out;
+}
+
+void Migrate(Connection& c) {
+  Transaction t(c);
+  c.Exec(("SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) + ")").c_str());
+  c.Exec("CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)");
+  int version = 0;
+  {
+    Result r(c.Query("SELECT version FROM board_schema"));
+    if (r.Rows() > 0) {
+      version = static_cast<int>(r.Int(0, 0));
+    } else {
+      c.Exec("INSERT INTO board_schema (version) VALUES (0)");
+    }
+  }
+  if (version > BoardSchemaVersion()) {
+    throw std::runtime_error("the database has schema version " + std::to_string(version) +
+                             ", newer than this server's " + std::to_string(BoardSchemaVersion()));
+  }
+  const auto migrations = BoardMigrations(SqlDialect::kPostgres);
+  for (int n = version + 1; n <= BoardSchemaVersion(); ++n) {
+    for (const std::string& sql : migrations[n - 1]) c.Exec(sql.c_str());
+  }
+  c.Exec(("UPDATE board_schema SET version = " + std::to_string(BoardSchemaVersion())).c_str());
+  t.Commit();
+}
+
+class PostgresBoardStore : public BoardStore {
+ public:
+  PostgresBoardStore(const std::string& conninfo, int connections) {
+    {
+      Connection first(conninfo);
+      Migrate(first);
+    }
+    for (int i = 0; i < connections; ++i) {
+      auto c = std::make_unique<Connection>(conninfo);
+      c->Prepare();
+      pool_.Add(std::move(c));
+    }
+  }
+
+  bool AddRun(const NewRun& run, int64_t& id, int64_t& rank) override {
+    auto c = pool_.Borrow();
+    Transaction t(*c);
+    if (!Insert(*c, run, &id)) return false;
+    Result r(c->Run("rank", Params().Add(run.mode).Add(run.score).Add(id)));
+    rank = r.Int(0, 0);
+    t.Commit();
+    return true;
+  }
+
+  void ImportRuns(const std::vector<NewRun>& runs) override {
+    auto c = pool_.Borrow();
+    Transaction t(*c);
+    for (const NewRun& run : runs) Insert(*c, run, nullptr);
+    t.Commit();
+  }
+
+  bool HasHash(const ReplayHash& hash) override {
+    auto c = pool_.Borrow();
+    Result r(c->Run("has_hash", Params().Add(hash.data(), hash.size())));
+    return r.Rows() > 0;
+  }
+
+  std::vector<RunRow> Board(uint8_t mode, int limit, int64_t offset) override {
+    auto c = pool_.Borrow();
+    std::vector<RunRow> rows;
+    std::unique_ptr<Result> page;
+    std::unique_ptr<Transaction> t;
+    if (offset == 0) {
+      page = std::make_unique<Result>(c->Run("board_top", Params().Add(mode).Add(limit)));
+    } else {
+      t = std::make_unique<Transaction>(*c,
+                                        kSnapshot);  // the counts and the rows from one snapshot
+      // The block the page starts in, then the score in that block.
+      PageStart block, start;
+      if (!WalkCounts(Result(c->Run("block_counts", Params().Add(mode))), offset, block) ||
+          !WalkCounts(Result(c->Run("score_counts", Params().Add(mode).Add(block.key))), block.skip,
+                      start)) {
+        return rows;
+      }
+      page = std::make_unique<Result>(
+          c->Run("board_from", Params().Add(mode).Add(start.key).Add(limit).Add(start.skip)));
+    }
+    for (int i = 0; i < page->Rows(); ++i) {
+      rows.push_back(RowFrom(*page, i));
+      rows.back().rank = offset + i + 1;
+    }
+    if (t) t->Commit();
+    return rows;
+  }
+
+  int64_t CountRuns(uint8_t mode) override {
+    auto c = pool_.Borrow();
+    Result r(c->Run("count", Params().Add(mode)));
+    return r.Int(0, 0);
+  }
+
+  bool FindRun(int64_t id, RunRow& row) override {
+    auto c = pool_.Borrow();
+    Transaction t(*c, kSnapshot);
+    Result r(c->Run("find_run", Params().Add(id)));
+    if (r.Rows() == 0) return false;
+    row = RowFrom(r, 0);
+    Result rank(c->Run("rank", Params().Add(row.mode).Add(row.score).Add(row.id)));
+    row.rank = rank.Int(0, 0);
+    t.Commit();
+    return true;
+  }
+
+  bool FindReplay(int64_t id, std::vector<uint8_t>& bytes) override {
+    auto c = pool_.Borrow();
+    Result r(c->Run("find_replay", Params().Add(id), true));
+    if (r.Rows() == 0) return false;
+    bytes = r.Bytes(0, 0);
+    return true;
+  }
+
+  void Ping() override {
+    auto c = pool_.Borrow();
+    Result r(c->Run("ping", Params()));
+  }
+
+  std::string CheckIntegrity() override {
+    auto c = pool_.Borrow();
+    // PostgreSQL checks its constraints as it writes; these read every row and look for what
+    // the schema promises.
+    std::string problems;
+    for (const auto& [sql, what] : MakeBoardQueries(SqlDialect::kPostgres).checks) {
+      Result r(c->Query(sql.c_str()));
+      if (r.Int(0, 0) != 0) problems += (problems.empty() ? "" : "; ") + r.Text(0, 0) + " " + what;
+    }
+    // Where the amcheck extension is installed, every index of the board checked against its
+    // table as well.
+    Result amcheck(c->Query("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'"));
+    if (amcheck.Rows() > 0) {
+      try {
+        Result indexes(
+            c->Query("SELECT bt_index_check(indexrelid, true)::text FROM pg_index"
+                     " WHERE indrelid IN ('runs'::regclass, 'replays'::regclass)"));
+      } catch (const std::exception& e) {
+        problems += (problems.empty() ? "" : "; ") + std::string(e.what());
+      }
+    }
+    return problems;
+  }
+
+ private:
+  // Reads counts, best first, to where offset runs are passed.
+  static bool WalkCounts(const Result& counts, int64_t offset, PageStart& start) {
+    int row = 0;
+    return FindPageStart(
+        [&](int64_t& key, int64_t& runs) {
+          if (row >= counts.Rows()) return false;
+          key = counts.Int(row, 0);
+          runs = counts.Int(row, 1);
+          ++row;
+          return true;
+        },
+        offset, start);
+  }
+
+  static bool Insert(Connection& c, const NewRun& run, int64_t* id) {
+    Result r(c.Run("insert_run", Params()
+                                     .Add(run.mode)
+                                     .Add(run.name)
+                                     .Add(run.score)
+                                     .Add(run.frames)
+                                     .Add(run.submittedMs)
+                                     .Add(run.hash.data(), run.hash.size())));
+    if (r.Rows() == 0) return false;
+    const int64_t newId = r.Int(0, 0);
+    Result counted(c.Run("count_score", Params().Add(run.mode).Add(run.score)));
+    Result blocked(c.Run("count_block", Params().Add(run.mode).Add(run.score)));
+    if (!run.replay.empty()) {
+      Result replay(
+          c.Run("insert_replay", Params().Add(newId).Add(run.replay.data(), run.replay.size())));
+    }
+    if (id) *id = newId;
+    return true;
+  }
+
+  ConnectionPool<Connection> pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<BoardStore> OpenPostgresBoardStore(const std::string& conninfo, int connections) {
+  return std::make_unique<PostgresBoardStore>(conninfo, connections);
+}

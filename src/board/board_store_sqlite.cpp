@@ -1,0 +1,371 @@
+// SQLite: every statement prepared once per connection, values bound, never spliced in; new
+// runs committed in groups.
+#include "board/board_store_sqlite.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+#include "board/board_group_commit.h"
+#include "board/board_paging.h"
+#include "board/board_pool.h"
+#include "board/board_queries.h"
+#include "board/board_schema.h"
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
+  throw std::runtime_error("sqlite: " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+// A prepared statement, reset and cleared of its values after each use.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s_, nullptr) != SQLITE_OK) {
+      Fail(db, std::string("preparing ") + sql);
+    }
+  }
+  ~Statement() { sqlite3_finalize(s_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Starts a use: binds from 1 on.
+  Statement& Use() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+    next_ = 1;
+    return *this;
+  }
+  Statement& Bind(int64_t v) {
+    Check(sqlite3_bind_int64(s_, next_++, v));
+    return *this;
+  }
+  Statement& Bind(const std::string& v) {
+    Check(sqlite3_bind_text(s_, next_++, v.data(), static_cast<int>(v.size()), SQLITE_STATIC));
+    return *this;
+  }
+  Statement& Bind(const uint8_t* data, size_t size) {
+    Check(sqlite3_bind_blob64(s_, next_++, data, size, SQLITE_STATIC));
+    return *this;
+  }
+  // The next row: true while there is one.
+  bool Step() {
+    const int rc = sqlite3_step(s_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Fail(db_, "running a statement");
+  }
+  void Run() {
+    while (Step()) {
+    }
+    sqlite3_reset(s_);
+  }
+  int64_t Int(int column) { return sqlite3_column_int64(s_, column); }
+  std::string Text(int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s_, column));
+    return text ? std::string(text, sqlite3_column_bytes(s_, column)) : std::string();
+  }
+  std::vector<uint8_t> Bytes(int column) {
+    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(s_, column));
+    return data ? std::vector<uint8_t>(data, data + sqlite3_column_bytes(s_, column))
+                : std::vector<uint8_t>();
+  }
+
+ private:
+  void Check(int rc) {
+    if (rc != SQLITE_OK) Fail(db_, "binding a value");
+  }
+  sqlite3* db_;
+  sqlite3_stmt* s_ = nullptr;
+  int next_ = 1;
+};
+
+void Exec(sqlite3* db, const std::string& sql) {
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail(db, sql);
+}
+
+// Rolls back a transaction that did not reach its commit.
+class Transaction {
+ public:
+  Transaction(sqlite3* db, const char* begin) : db_(db) { Exec(db, begin); }
+  ~Transaction() {
+    if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void Commit() {
+    Exec(db_, "COMMIT");
+    open_ = false;
+  }
+
+ private:
+  sqlite3* db_;
+  bool open_ = true;
+};
+
+sqlite3* OpenFile(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    const std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw std::runtime_error("sqlite: cannot open " + path + ": " + why);
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db, 1);
+  try {
+    // WAL: readers never wait for the writer. FULL: a commit is on the disk before it returns,
+    // so a run answered with 201 survives a crash of the machine too.
+    Exec(db, "PRAGMA journal_mode=WAL");
+    Exec(db, "PRAGMA synchronous=FULL");
+    Exec(db, "PRAGMA foreign_keys=ON");
+  } catch (...) {
+    sqlite3_close(db);
+    throw;
+  }
+  return db;
+}
+
+void Migrate(sqlite3* db) {
+  Transaction t(db, "BEGIN IMMEDIATE");
+  Exec(db, "CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)");
+  int version = 0;
+  {
+    Statement read(db, "SELECT version FROM board_schema");
+    if (read.Use().Step()) {
+      version = static_cast<int>(read.Int(0));
+    } else {
+      Exec(db, "INSERT INTO board_schema (version) VALUES (0)");
+    }
+  }
+  if (version > BoardSchemaVersion()) {
+    throw std::runtime_error("the database has schema version " + std::to_string(version) +
+                             ", newer than this server's " + std::to_string(BoardSchemaVersion()));
+  }
+  const auto migrations = BoardMigrations(SqlDialect::kSqlite);
+  for (int n = version + 1; n <= BoardSchemaVersion(); ++n) {
+    for (const std::string& sql : migrations[n - 1]) Exec(db, sql);
+  }
+  Statement write(db, "UPDATE board_schema SET version = ?");
+  write.Use().Bind(BoardSchemaVersion()).Run();
+  t.Commit();
+}
+
+struct Connection {
+  Connection(const std::string& path, const BoardQueries& q)
+      : db(OpenFile(path)),
+        insertRun(db, q.insertRun.c_str()),
+        insertReplay(db, q.insertReplay.c_str()),
+        countScore(db, q.countScore.c_str()),
+        countBlock(db, q.countBlock.c_str()),
+        rank(db, q.rank.c_str()),
+        hasHash(db, q.hasHash.c_str()),
+        boardTop(db, q.boardTop.c_str()),
+        blockCounts(db, q.blockCounts.c_str()),
+        scoreCounts(db, q.scoreCounts.c_str()),
+        boardFrom(db, q.boardFrom.c_str()),
+        count(db, q.count.c_str()),
+        findRun(db, q.findRun.c_str()),
+        findReplay(db, q.findReplay.c_str()),
+        ping(db, "SELECT 1") {}
+  ~Connection() { sqlite3_close_v2(db); }
+
+  sqlite3* db;
+  Statement insertRun, insertReplay, countScore, countBlock, rank, hasHash, boardTop, blockCounts,
+      scoreCounts, boardFrom, count, findRun, findReplay, ping;
+};
+
+RunRow RowFrom(Statement& s) {
+  RunRow row;
+  row.id = s.Int(0);
+  row.mode = static_cast<uint8_t>(s.Int(1));
+  row.name = s.Text(2);
+  row.score = static_cast<int32_t>(s.Int(3));
+  row.frames = static_cast<uint32_t>(s.Int(4));
+  row.submittedMs = s.Int(5);
+  return row;
+}
+
+class SqliteBoardStore : public BoardStore {
+ public:
+  SqliteBoardStore(const std::string& path, int connections) {
+    sqlite3* first = OpenFile(path);
+    try {
+      Migrate(first);
+    } catch (...) {
+      sqlite3_close(first);
+      throw;
+    }
+    sqlite3_close(first);
+    for (int i = 0; i < connections; ++i) pool_.Add(std::make_unique<Connection>(path, q_));
+  }
+
+  bool AddRun(const NewRun& run, int64_t& id, int64_t& rank) override {
+    Added added{&run};
+    commits_.Submit(added, [this](const std::vector<Added*>& batch) {
+      auto c = pool_.Borrow();
+      Transaction t(c->db, "BEGIN IMMEDIATE");
+      for (Added* a : batch) {
+        a->inserted = Insert(*c, *a->run, &a->id);
+        if (!a->inserted) continue;
+        c->rank.Use().Bind(a->run->mode).Bind(a->run->score).Bind(a->id).Step();
+        a->rank = c->rank.Int(0);
+        c->rank.Use();
+      }
+      t.Commit();
+    });
+    id = added.id;
+    rank = added.rank;
+    return added.inserted;
+  }
+
+  void ImportRuns(const std::vector<NewRun>& runs) override {
+    auto c = pool_.Borrow();
+    Transaction t(c->db, "BEGIN IMMEDIATE");
+    for (const NewRun& run : runs) Insert(*c, run, nullptr);
+    t.Commit();
+  }
+
+  bool HasHash(const ReplayHash& hash) override {
+    auto c = pool_.Borrow();
+    const bool found = c->hasHash.Use().Bind(hash.data(), hash.size()).Step();
+    c->hasHash.Use();
+    return found;
+  }
+
+  std::vector<RunRow> Board(uint8_t mode, int limit, int64_t offset) override {
+    auto c = pool_.Borrow();
+    std::vector<RunRow> rows;
+    Transaction t(c->db, "BEGIN");  // the counts and the rows from one snapshot
+    Statement* page = &c->boardTop;
+    if (offset == 0) {
+      page->Use().Bind(mode).Bind(limit);
+    } else {
+      // The block the page starts in, then the score in that block.
+      PageStart block, start;
+      c->blockCounts.Use().Bind(mode);
+      if (!WalkCounts(c->blockCounts, offset, block)) return rows;
+      c->scoreCounts.Use().Bind(mode).Bind(block.key);
+      if (!WalkCounts(c->scoreCounts, block.skip, start)) return rows;
+      page = &c->boardFrom;
+      page->Use().Bind(mode).Bind(start.key).Bind(limit).Bind(start.skip);
+    }
+    while (page->Step()) {
+      rows.push_back(RowFrom(*page));
+      rows.back().rank = offset + static_cast<int64_t>(rows.size());
+    }
+    t.Commit();
+    return rows;
+  }
+
+  int64_t CountRuns(uint8_t mode) override {
+    auto c = pool_.Borrow();
+    c->count.Use().Bind(mode).Step();
+    const int64_t n = c->count.Int(0);
+    c->count.Use();
+    return n;
+  }
+
+  bool FindRun(int64_t id, RunRow& row) override {
+    auto c = pool_.Borrow();
+    Transaction t(c->db, "BEGIN");  // the row and its rank from one snapshot
+    if (!c->findRun.Use().Bind(id).Step()) return false;
+    row = RowFrom(c->findRun);
+    c->findRun.Use();
+    c->rank.Use().Bind(row.mode).Bind(row.score).Bind(row.id).Step();
+    row.rank = c->rank.Int(0);
+    c->rank.Use();
+    t.Commit();
+    return true;
+  }
+
+  bool FindReplay(int64_t id, std::vector<uint8_t>& bytes) override {
+    auto c = pool_.Borrow();
+    if (!c->findReplay.Use().Bind(id).Step()) return false;
+    bytes = c->findReplay.Bytes(0);
+    c->findReplay.Use();
+    return true;
+  }
+
+  void Ping() override {
+    auto c = pool_.Borrow();
+    c->ping.Use().Run();
+  }
+
+  std::string CheckIntegrity() override {
+    auto c = pool_.Borrow();
+    std::string problems;
+    auto add = [&](const std::string& problem) {
+      problems += (problems.empty() ? "" : "; ") + problem;
+    };
+    for (const char* check : {"PRAGMA integrity_check", "PRAGMA foreign_key_check"}) {
+      Statement s(c->db, check);
+      s.Use();
+      while (s.Step()) {
+        if (s.Text(0) != "ok") add(s.Text(0));
+      }
+    }
+    for (const auto& [sql, what] : q_.checks) {
+      Statement s(c->db, sql.c_str());
+      s.Use().Step();
+      if (s.Int(0) != 0) add(std::to_string(s.Int(0)) + " " + what);
+    }
+    return problems;
+  }
+
+ private:
+  // Steps through counts, bound and best first, to where offset runs are passed.
+  static bool WalkCounts(Statement& counts, int64_t offset, PageStart& start) {
+    const bool found = FindPageStart(
+        [&](int64_t& key, int64_t& runs) {
+          if (!counts.Step()) return false;
+          key = counts.Int(0);
+          runs = counts.Int(1);
+          return true;
+        },
+        offset, start);
+    counts.Use();
+    return found;
+  }
+
+  // Inserts a run and its replay; false when its hash is taken.
+  static bool Insert(Connection& c, const NewRun& run, int64_t* id) {
+    c.insertRun.Use()
+        .Bind(run.mode)
+        .Bind(run.name)
+        .Bind(run.score)
+        .Bind(run.frames)
+        .Bind(run.submittedMs)
+        .Bind(run.hash.data(), run.hash.size());
+    if (!c.insertRun.Step()) return false;
+    const int64_t newId = c.insertRun.Int(0);
+    c.insertRun.Run();
+    c.countScore.Use().Bind(run.mode).Bind(run.score).Run();
+    c.countBlock.Use().Bind(run.mode).Bind(run.score).Run();
+    if (!run.replay.empty()) {
+      c.insertReplay.Use().Bind(newId).Bind(run.replay.data(), run.replay.size()).Run();
+    }
+    if (id) *id = newId;
+    return true;
+  }
+
+  // A run on its way in: what AddRun gives the batch and gets back.
+  struct Added {
+    const NewRun* run;
+    bool inserted = false;
+    int64_t id = 0, rank = 0;
+  };
+
+  const BoardQueries q_ = MakeBoardQueries(SqlDialect::kSqlite);
+  ConnectionPool<Connection> pool_;
+  // One commit (and one flush to the disk) for the runs that arrive while another commits.
+  GroupCommit<Added> commits_{256};
+};
+
+}  // namespace
+
+std::unique_ptr<BoardStore> OpenSqliteBoardStore(const std::string& path, int connections) {
+  return std::make_unique<SqliteBoardStore>(path, connections);
+}

@@ -1,0 +1,47 @@
+// One headless play at a time, on a fresh stage each time.
+#include "board/board_verify.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "app/scene.h"
+#include "replay/replay_format.h"
+#include "replay/replay_player.h"
+#include "stage/stage_scene.h"
+
+namespace {
+std::mutex g_playing;
+}  // namespace
+
+VerifyResult VerifyReplay(const uint8_t* data, size_t size) {
+  VerifyResult result;
+  Replay replay;
+  if (!ReadReplay(data, size, replay, result.error)) {
+    result.status = VerifyStatus::kDamaged;
+    return result;
+  }
+  result.mode = replay.start.mode;
+  result.score = replay.score;
+  result.frames = replay.frames;
+  ReplayOutcome outcome{};
+  {
+    std::lock_guard<std::mutex> lock(g_playing);
+    auto stage = std::make_unique<StageFire>();
+    std::fill(std::begin(stage->state.images), std::end(stage->state.images), -1);
+    std::fill(std::begin(stage->state.sounds), std::end(stage->state.sounds), -1);
+    outcome = RunReplayHeadless(replay, *stage, false, nullptr);
+  }
+  result.playedScore = outcome.score;
+  result.playedFrames = outcome.frames;
+  if (outcome.score == replay.score && outcome.frames == replay.frames) {
+    result.status = VerifyStatus::kPlays;
+  } else {
+    result.status = VerifyStatus::kDoesNotPlay;
+    result.error = "does not play as recorded: score " + std::to_string(outcome.score) +
+                   " (recorded " + std::to_string(replay.score) + "), " +
+                   std::to_string(outcome.frames) + " frames (recorded " +
+                   std::to_string(replay.frames) + ")";
+  }
+  return result;
+}

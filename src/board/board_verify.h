@@ -1,0 +1,26 @@
+// Verifying a submitted replay: read with the safe reader, then played headless by the stage's
+// own rules, exactly as stage-sim --replay plays it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class VerifyStatus {
+  kPlays,        // it plays to its recorded score in its recorded frames
+  kDamaged,      // the reader refused it (error holds the reader's line)
+  kDoesNotPlay,  // it reads, but plays to another score or length
+};
+
+struct VerifyResult {
+  VerifyStatus status = VerifyStatus::kDamaged;
+  std::string error;
+  uint8_t mode = 0;
+  int32_t score = 0;        // recorded
+  uint32_t frames = 0;      // recorded
+  int32_t playedScore = 0;  // what playing it gave
+  uint32_t playedFrames = 0;
+};
+
+// Reads and plays a replay. The stage's rules run on process-wide state, so plays are taken one
+// at a time (callers from many threads wait for each other).
+VerifyResult VerifyReplay(const uint8_t* data, size_t size);

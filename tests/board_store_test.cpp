@@ -1,0 +1,132 @@
+// The board's store in-process on a real database (SQLite or PostgreSQL, by the unit linked in):
+// pages and ranks across many blocks of scores match the board's order counted by hand, and a
+// database of the first schema version is brought up to date with its runs counted.
+#include "board/board_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <tuple>
+
+#include "board/board_schema.h"
+#include "support/board_databases.h"
+
+namespace {
+
+NewRun MakeRun(uint8_t mode, int32_t score, int n) {
+  NewRun run;
+  run.mode = mode;
+  run.name = "run " + std::to_string(n);
+  run.score = score;
+  run.frames = 100;
+  run.submittedMs = 1000 + n;
+  run.hash[0] = static_cast<uint8_t>(n);
+  run.hash[1] = static_cast<uint8_t>(n >> 8);
+  run.hash[2] = static_cast<uint8_t>(n >> 16);
+  return run;
+}
+
+// Scores over several blocks of 256, block edges and ties included, in a random order.
+std::vector<NewRun> Runs(int first) {
+  std::vector<int32_t> scores = {0, 0, 1, 255, 255, 256, 256, 257, 511, 512, 1023, 1024, 4000};
+  std::mt19937 random(7);
+  for (int i = 0; i < 150; ++i) scores.push_back(static_cast<int32_t>(random() % 3000));
+  std::shuffle(scores.begin(), scores.end(), random);
+  std::vector<NewRun> runs;
+  for (size_t i = 0; i < scores.size(); ++i) {
+    runs.push_back(MakeRun(i % 5 == 0 ? 1 : 0, scores[i], first + static_cast<int>(i)));
+  }
+  return runs;
+}
+
+// Checks every page and every rank of mode's board against the runs sorted by hand.
+void ExpectBoard(BoardStore& store, uint8_t mode) {
+  std::vector<RunRow> all;
+  for (int64_t offset = 0;; offset += 100) {
+    const auto page = store.Board(mode, 100, offset);
+    all.insert(all.end(), page.begin(), page.end());
+    if (page.size() < 100) break;
+  }
+  ASSERT_EQ(static_cast<int64_t>(all.size()), store.CountRuns(mode));
+  std::vector<RunRow> sorted = all;
+  std::sort(sorted.begin(), sorted.end(), [](const RunRow& a, const RunRow& b) {
+    return std::tie(b.score, a.id) < std::tie(a.score, b.id);
+  });
+  for (size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(all[i].id, sorted[i].id);
+    EXPECT_EQ(all[i].rank, static_cast<int64_t>(i + 1));
+  }
+  for (const int64_t offset : {1, 2, 7, 13, 50, 99, 101}) {
+    for (const int limit : {1, 5, 50}) {
+      const auto page = store.Board(mode, limit, offset);
+      for (size_t i = 0; i < page.size(); ++i) {
+        ASSERT_LT(offset + i, all.size());
+        EXPECT_EQ(page[i].id, all[offset + i].id) << offset << " " << limit;
+        EXPECT_EQ(page[i].rank, offset + static_cast<int64_t>(i) + 1);
+      }
+      EXPECT_EQ(page.size(),
+                std::min<size_t>(limit, all.size() > size_t(offset) ? all.size() - offset : 0));
+    }
+  }
+  for (size_t i = 0; i < all.size(); i += 3) {
+    RunRow row;
+    ASSERT_TRUE(store.FindRun(all[i].id, row));
+    EXPECT_EQ(row.rank, static_cast<int64_t>(i + 1));
+  }
+}
+
+TEST(BoardStore, PagesAndRanksFollowTheBoardAcrossBlocksOfScores) {
+  const std::string db = test_support::NewBoardDatabase("store");
+  ASSERT_FALSE(db.empty());
+  auto store = OpenBoardStore(db, 2);
+  const std::vector<NewRun> runs = Runs(0);
+  // Half through the runs' own path (with ranks), half imported.
+  for (size_t i = 0; i < runs.size() / 2; ++i) {
+    int64_t id = 0, rank = 0;
+    ASSERT_TRUE(store->AddRun(runs[i], id, rank));
+    EXPECT_FALSE(store->AddRun(runs[i], id, rank));  // the same hash
+  }
+  store->ImportRuns(std::vector<NewRun>(runs.begin() + runs.size() / 2, runs.end()));
+  ExpectBoard(*store, 0);
+  ExpectBoard(*store, 1);
+  EXPECT_TRUE(store->Board(0, 10, 100000).empty());
+  // The imported runs carry no replays: the check says so, and only so.
+  EXPECT_EQ(store->CheckIntegrity().find("blocks"), std::string::npos);
+  EXPECT_EQ(store->CheckIntegrity().find("scores"), std::string::npos);
+}
+
+TEST(BoardStore, AnOlderSchemaIsBroughtUpToDateWithItsRunsCounted) {
+  const std::string db = test_support::NewBoardDatabase("upgrade");
+  ASSERT_FALSE(db.empty());
+  const bool sqlite = std::string(test_support::BoardDatabaseKind()) == "SQLite";
+  const auto migrations = BoardMigrations(sqlite ? SqlDialect::kSqlite : SqlDialect::kPostgres);
+  std::string sql =
+      "CREATE TABLE board_schema (version INTEGER NOT NULL);"
+      "INSERT INTO board_schema (version) VALUES (1);";
+  for (const std::string& statement : migrations[0]) sql += statement + ";";
+  // Runs of version 1, with replays (any bytes of a replay's smallest size will do here).
+  const std::string bytes = sqlite ? "zeroblob(2536)" : "decode(repeat('00', 2536), 'hex')";
+  for (int i = 0; i < 40; ++i) {
+    char hash[8];
+    std::snprintf(hash, sizeof hash, "%02x", i);
+    sql += "INSERT INTO runs (mode, name, score, frames, submitted, hash) VALUES (" +
+           std::to_string(i % 2) + ", 'old', " + std::to_string((i * 97) % 1000) + ", 10, 0, " +
+           (sqlite ? "x'" : "'\\x") + hash + "');";
+    sql += "INSERT INTO replays (id, bytes) VALUES (" + std::to_string(i + 1) + ", " + bytes + ");";
+  }
+  ASSERT_EQ(test_support::ExecOnBoardDatabase(db, sql), "");
+  auto store = OpenBoardStore(db, 1);
+  EXPECT_EQ(store->CheckIntegrity(), "");
+  ExpectBoard(*store, 0);
+  ExpectBoard(*store, 1);
+  int64_t id = 0, rank = 0;
+  ASSERT_TRUE(store->AddRun(MakeRun(0, 5000, 999), id, rank));
+  EXPECT_EQ(rank, 1);
+  ASSERT_TRUE(store->AddRun(MakeRun(0, 0, 998), id, rank));
+  EXPECT_EQ(rank, 22);  // after the 20 old runs of mode 0 and the new best
+}
+
+}  // namespace

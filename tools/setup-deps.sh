@@ -3,6 +3,8 @@
 #
 #   tools/setup-deps.sh run|test         install what is missing (as root, else through sudo)
 #   tools/setup-deps.sh --list run|test  print the packages, one line, for an administrator
+#
+# Installing prints nothing on stdout: apt-get's output and the messages go to stderr.
 set -eu
 
 # Building and running the game.
@@ -37,6 +39,7 @@ if [ "$list" -eq 1 ]; then
   exit 0
 fi
 
+exec 1>&2
 missing=""
 for package in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages that are missing for playing (run) or for testing (test).
 #
-#   tools/setup-deps.sh run|test         install what is missing (as root, else through sudo)
-#   tools/setup-deps.sh --list run|test  print the packages, one line, for an administrator
+#   tools/setup-deps.sh run|test|ci         install what is missing (as root, else through sudo)
+#   tools/setup-deps.sh --list run|test|ci  print the packages, one line, for an administrator
+#
+# ci: what every step of .ci/run installs, in one round.
 #
 # Installing prints nothing on stdout: apt-get's output and the messages go to stderr.
 set -eu
@@ -13,12 +15,13 @@ zlib1g-dev"
 # The tests, benchmarks and fuzzers on top: GoogleTest, Google Benchmark (LZ4 for a comparison
 # figure, libspng against libpng), clang for the fuzzers, Xvfb with xdotool, xwininfo and the
 # X fonts (the message box) for the real-window tests and tools/measure-cpu, the desktop file
-# checkers.
+# checkers, mold to link the test programs faster.
 TEST_PACKAGES="$RUN_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libspng-dev
-clang libclang-rt-14-dev xvfb xauth xdotool x11-utils xfonts-base desktop-file-utils appstream"
+clang libclang-rt-14-dev xvfb xauth xdotool x11-utils xfonts-base desktop-file-utils appstream
+mold"
 
 usage() {
-  echo "usage: $0 [--list] run|test" >&2
+  echo "usage: $0 [--list] run|test|ci" >&2
   exit 2
 }
 
@@ -30,6 +33,15 @@ fi
 case "${1:-}" in
   run) PACKAGES=$RUN_PACKAGES ;;
   test) PACKAGES=$TEST_PACKAGES ;;
+  # Everything CI's steps install (the Windows and web builds, the package checks, the page's
+  # test), in one apt-get round rather than one per step.
+  ci)
+    here=$(cd "$(dirname "$0")" && pwd)
+    # shellcheck disable=SC2046,SC2086
+    PACKAGES=$(printf '%s\n' $TEST_PACKAGES $("$here/windows/setup.sh" --list) \
+      $("$here/web/build-deps.sh" --list) $("$here/deb/make-deb.sh" --list) \
+      $("$here/web/run-test.sh" --list) | awk '!seen[$0]++')
+    ;;
   *) usage ;;
 esac
 

@@ -6,7 +6,8 @@
 # The cache folder is named after the build recipes, the compiler and SDL2's check results
 # (sdl2-checks.cmake, made from a full configure with this compiler), so a warm cache is used as it
 # stands:   ${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}/web-<hash>/prefix
-# Set-up (packages, deb-src entries, source downloads) happens only on a cold cache.
+# Set-up (packages, deb-src entries, source downloads) happens only on a cold cache. --list prints
+# the Debian packages it installs when missing.
 set -euo pipefail
 # The prefix goes to the caller's stdout (kept as fd 3); whatever else is printed, to stderr.
 exec 3>&1 1>&2
@@ -17,6 +18,12 @@ JOBS="${JOBS:-2}"
 PACKAGES="emscripten chromium dpkg-dev cmake ninja-build pkg-config python3"
 
 log() { echo "build-deps: $*" >&2; }
+
+# --list: the Debian packages it installs when missing, on one line (for one install round in CI).
+if [ "${1:-}" = "--list" ]; then
+  echo "$PACKAGES" >&3
+  exit 0
+fi
 
 # fd 3 closed: a service that a package starts must not hold the caller's capture open.
 as_root() {
@@ -165,8 +172,16 @@ if [ -f "$CACHE/complete" ]; then
   exit 0
 fi
 
-log "cold cache: building into $CACHE"
 as_root mkdir -p "$CACHE_ROOT"
+# One build at a time per cache (CI starts one in the background): a second caller waits for it,
+# then finds the prefix complete.
+exec 4>"$CACHE_ROOT/.web-$KEY.lock"
+flock 4
+if [ -f "$CACHE/complete" ]; then
+  echo "$PREFIX" >&3
+  exit 0
+fi
+log "cold cache: building into $CACHE"
 WORK="$CACHE_ROOT/web-$KEY.work"
 rm -rf "$WORK" "$CACHE"
 mkdir -p "$WORK/src" "$WORK/build" "$PREFIX"

@@ -5,7 +5,8 @@
 #
 # The cache folder is named after a hash of the offered source versions, the compiler, the
 # toolchain file and this script, so any change there builds a fresh prefix and a warm cache
-# costs only the hash. KESSARIA_DEPS_CACHE overrides the cache root.
+# costs only the hash. KESSARIA_DEPS_CACHE overrides the cache root. --list prints the Debian
+# packages it installs when missing.
 set -eu
 # The prefix goes to the caller's stdout (kept as fd 3); whatever else is printed, to stderr.
 exec 3>&1 1>&2
@@ -20,6 +21,13 @@ packages="g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 nsis lintian ninja-b
 xdotool imagemagick dpkg-dev cmake pkg-config googletest"
 
 log() { echo "windows-setup: $*" >&2; }
+
+# --list: the Debian packages it installs when missing, on one line (for one install round in CI).
+if [ "${1:-}" = "--list" ]; then
+  # shellcheck disable=SC2086
+  echo $packages >&3
+  exit 0
+fi
 
 # fd 3 closed: a service that a package starts must not hold the caller's capture open.
 as_root() {

@@ -51,6 +51,7 @@ web: configure
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS) --target kessaria
 
 web-test: web
+	./tools/web/asyncify-link-test.sh
 	./tools/web/run-test.sh $(WEB_BUILD)
 
 clean:

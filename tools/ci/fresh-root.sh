@@ -123,7 +123,8 @@ log "installing what a new machine comes with: $(echo $base)"
 # Node.js as this machine has it (its own package, which may not come from the mirror).
 if dpkg-query -W -f='${Status}' nodejs 2>/dev/null | grep -q "install ok installed"; then
   mkdir -p "$root/var/tmp/node-deb"
-  (cd "$root/var/tmp/node-deb" && dpkg-repack nodejs >/dev/null 2>&1) ||
+  # Uncompressed: compressing Node.js's 100 MB takes minutes, and the package goes no further.
+  (cd "$root/var/tmp/node-deb" && dpkg-repack --deb-option=-Znone nodejs >/dev/null 2>&1) ||
     { echo "fresh-root: dpkg-repack nodejs failed (apt-get install dpkg-repack)" >&2; exit 1; }
   in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     /var/tmp/node-deb/"$(ls "$root/var/tmp/node-deb")" >>"$root.base.log" 2>&1 ||

@@ -32,7 +32,7 @@ export PATH
 
 # installed <script>: the script asked apt-get to install packages.
 installed() {
-  grep -q '^apt-get install' "$T/apt.log" || fail "$1 did not take the install path"
+  grep -Eq '^apt-get (.* )?install ' "$T/apt.log" || fail "$1 did not take the install path"
   rm -f "$T/apt.log"
 }
 

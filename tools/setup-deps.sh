@@ -73,6 +73,8 @@ fi
 
 echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
+# Another install may be running (CI installs its later steps' packages in the background): wait
+# for its lock rather than fail.
+$SUDO apt-get -o DPkg::Lock::Timeout=900 update
 # shellcheck disable=SC2086
-$SUDO apt-get install -y --no-install-recommends $missing
+$SUDO apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends $missing

@@ -10,10 +10,16 @@
 # The mirror is the one this machine's own apt sources name. /proc, /sys, /dev, /dev/pts and
 # /dev/shm are mounted in a private mount namespace and unmounted on exit, also on failure;
 # processes still running in the root then are ended first.
+# FRESH_ROOT_BASE_FROM names a root this script made that no run has used (no ci/ folder in it,
+# e.g. one whose run stopped before the clone): copied, instead of debootstrap and the base
+# packages.
 # FRESH_ROOT_BASE overrides the packages the new machine is taken to come with; FRESH_ROOT_SHARED
 # the shared/ folder copied beside the clone (default: the one beside this clone, if any).
 set -euo pipefail
 
+# In braces, so that bash reads the whole script before running it: an edit to this file while a
+# run is going on does not change that run.
+{
 if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-root: run as root (debootstrap, chroot and mounts need it)" >&2
   exit 1
@@ -94,18 +100,30 @@ if findmnt -rn -o TARGET | grep -qF "$root/"; then
   exit 1
 fi
 rm -rf "$root"
-mkdir -p "$root"
+
+mount_all() {
+  mount -t proc proc "$root/proc"
+  mount -t sysfs sys "$root/sys"
+  mount --bind /dev "$root/dev"
+  mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
+  mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+}
 
 started=$(date +%s)
+base_from=${FRESH_ROOT_BASE_FROM:-}
+if [ -n "$base_from" ]; then
+  # A copy of a base that an earlier run made (a new machine's state, before the clone).
+  [ -f "$base_from/etc/debian_version" ] && [ ! -e "$base_from/ci" ] ||
+    { echo "fresh-root: $base_from is not a base root made by this script" >&2; exit 1; }
+  log "copying the base root $base_from into $root"
+  cp -a "$base_from" "$root"
+  mount_all
+else
+mkdir -p "$root"
 log "debootstrap $suite from $url into $root"
 debootstrap --variant=minbase "$suite" "$root" "$url" >"$root.debootstrap.log" 2>&1 ||
   { tail -n 20 "$root.debootstrap.log" >&2; exit 1; }
-
-mount -t proc proc "$root/proc"
-mount -t sysfs sys "$root/sys"
-mount --bind /dev "$root/dev"
-mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
-mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+mount_all
 
 # The machine's own apt sources and settings, in place of debootstrap's one-line list.
 rm -f "$root/etc/apt/sources.list"
@@ -132,6 +150,7 @@ if dpkg-query -W -f='${Status}' nodejs 2>/dev/null | grep -q "install ok install
   rm -rf "$root/var/tmp/node-deb"
 fi
 in_root apt-get clean
+fi
 
 # A clean clone of the commit, with a read-only copy of shared/ beside it as CI has.
 git clone --quiet --no-checkout "$repo" "$root/ci/kessaria"
@@ -154,3 +173,4 @@ wait "$ci" || status=$?
 echo "== fresh root: .ci/run ended with status $status (log: $root.ci.log)"
 sed -n '/^== step times/,$p' "$root.ci.log"
 exit "$status"
+}

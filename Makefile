@@ -64,8 +64,40 @@ web: configure
 web-test: web
 	./tools/web/run-test.sh $(WEB_BUILD)
 
+# The canvas's tests built for the web and run under node, on the wasm SIMD routines the page
+# draws with; GoogleTest and Google Benchmark for wasm are built once into a cache outside the
+# clone. make web-bench sets the busy stage frame in wasm beside the desktop's.
+WEB_CHECK_BUILD ?= build-web-check
+WEB_NOSIMD_BUILD ?= build-web-nosimd
+.PHONY: web-check web-check-configure web-bench
+web-test: web-check
+
+web-check: web
+	$(MAKE) web-check-configure WEB_CHECK_BUILD=$(WEB_CHECK_BUILD) WEB_SIMD=ON
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_CHECK_BUILD) -j$(JOBS) \
+	  --target canvas_routines_test canvas_test
+	ctest --test-dir $(WEB_CHECK_BUILD) --output-on-failure
+
+web-check-configure:
+	prefix=$$(./tools/web/build-deps.sh) && \
+	  tests=$$(NODE_PATH=/usr/share/nodejs ./tools/web/build-test-deps.sh) && \
+	  emcmake cmake -S . -B $(WEB_CHECK_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DKESSARIA_WEB_DEPS="$$prefix" -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" \
+	    -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=ON -DKESSARIA_WEB_SIMD=$(WEB_SIMD) \
+	    -DGTest_DIR="$$tests/lib/cmake/GTest" -Dbenchmark_DIR="$$tests/lib/cmake/benchmark"
+
+web-bench: web
+	cmake -S . -B $(BUILD) -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=ON
+	cmake --build $(BUILD) -j$(JOBS) --target bench_frame
+	$(MAKE) web-check-configure WEB_CHECK_BUILD=$(WEB_CHECK_BUILD) WEB_SIMD=ON
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_CHECK_BUILD) -j$(JOBS) --target bench_frame
+	$(MAKE) web-check-configure WEB_CHECK_BUILD=$(WEB_NOSIMD_BUILD) WEB_SIMD=OFF
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_NOSIMD_BUILD) -j$(JOBS) --target bench_frame
+	python3 tools/web/frame-figures.py $(BUILD)/bench/bench_frame \
+	  $(WEB_CHECK_BUILD)/bench/bench_frame.js $(WEB_NOSIMD_BUILD)/bench/bench_frame.js
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(WEB_CHECK_BUILD) $(WEB_NOSIMD_BUILD)
 
 # Windows, cross-built here and tested under wine (tools/windows/), and the Debian package.
 WIN_BUILD ?= build-win

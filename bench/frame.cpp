@@ -9,6 +9,7 @@
 
 #include "app/scene.h"
 #include "drawing/canvas.h"
+#include "drawing/canvas_wide.h"
 #include "platform/draw.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
@@ -53,7 +54,7 @@ void BusyStage(StageState& s) {
 // The busy stage frame drawn with the given canvas routines.
 void StageFrame(benchmark::State& state, CanvasRoutines routines) {
   StartPlatform();
-  state.SetLabel(CanvasUseRoutines(routines) ? "AVX2" : "base routines");
+  state.SetLabel(CanvasUseRoutines(routines) ? CanvasWideName() : "base routines");
   StageFire stage;
   LoadStageAssets(stage.state);
   BusyStage(stage.state);
@@ -80,7 +81,7 @@ void BM_StageFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StageFrame);
 
-// The same frame without the AVX2 routines, for comparison.
+// The same frame without the wide routines (AVX2, wasm SIMD), for comparison.
 void BM_BaseRoutines_StageFrame(benchmark::State& state) {
   StageFrame(state, CanvasRoutines::kBase);
 }

@@ -16,3 +16,9 @@ set(_lib "${KESSARIA_WEB_DEPS}/lib")
 kessaria_web_library(PkgConfig::SDL2 "${_lib}/libSDL2.a")
 kessaria_web_library(PkgConfig::SDL2_MIXER "${_lib}/libSDL2_mixer.a;PkgConfig::SDL2")
 kessaria_web_library(PkgConfig::PNG "${_lib}/libpng16.a;${_lib}/libz.a")
+
+# The web build's tests and benchmarks run under node and read the source tree as it stands. The
+# wasm is carried inside the script: this Emscripten would fetch() a separate one by its path,
+# which node's fetch does not take.
+set(KESSARIA_NODE_LINK_OPTIONS
+  -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sSINGLE_FILE=1)

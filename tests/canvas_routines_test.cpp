@@ -1,4 +1,5 @@
-// The canvas's AVX2 row routines against its base ones: the same draws, the same pixels.
+// The canvas's wide row routines (AVX2, wasm SIMD) against its base ones: the same draws, the
+// same pixels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -112,9 +113,9 @@ Drawn DrawAll(CanvasRoutines routines) {
   return drawn;
 }
 
-TEST(CanvasRoutines, Avx2DrawsTheSamePixelsAsTheBaseRoutines) {
+TEST(CanvasRoutines, WideRoutinesDrawTheSamePixelsAsTheBaseRoutines) {
   if (!CanvasUseRoutines(CanvasRoutines::kWidest)) {
-    GTEST_SKIP() << "no AVX2 routines on this machine or build";
+    GTEST_SKIP() << "no wide routines on this machine or build";
   }
   const Drawn base = DrawAll(CanvasRoutines::kBase);
   const Drawn widest = DrawAll(CanvasRoutines::kWidest);

@@ -13,6 +13,7 @@
 #include "hiscore_fixture.h"
 #include "platform/scripted.h"
 #include "scene_fixture.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -112,6 +113,38 @@ TEST_F(HiscoreTest, SavedScoresLoadAgain) {
   EXPECT_EQ(loaded[1], 250);
 }
 
+// Two copies of the game in one folder load the same file, each raises its own bests, and both
+// save at their end, in either order: the file ends with the higher best of each mode.
+TEST_F(HiscoreTest, ASaveKeepsTheHigherBestsAnotherCopySavedMeanwhile) {
+  struct Case {
+    const char* name;
+    int32_t first[2];   // the bests of the copy that saves first
+    int32_t second[2];  // the bests of the copy that saves last
+    Bytes after;
+  };
+  const Case cases[] = {
+      {"the first saves a new best, the second saves what it loaded",
+       {1500, 0},
+       {1, 0},
+       Bytes("tovrek\0\xDC\x05\0\0\0\0\0\0", 15)},
+      {"the first has the higher extra best, the second the higher normal one",
+       {2, 700},
+       {900, 0},
+       Bytes("tovrek\0\x84\x03\0\0\xBC\x02\0\0", 15)},
+      {"the second has both higher bests", {5, 6}, {1000, 250}, kValid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("hisc.sav", Bytes("tovrek\0\1\0\0\0\0\0\0\0", 15));
+    int32_t loaded[2] = {0, 0};
+    ASSERT_TRUE(LoadHiscore(loaded));  // both copies loaded these bests at their start
+    EXPECT_TRUE(SaveHiscore(c.first));
+    EXPECT_TRUE(SaveHiscore(c.second));
+    EXPECT_EQ(ReadFile("hisc.sav"), c.after);
+    EXPECT_TRUE(ScriptLog().empty());
+  }
+}
+
 // What the temporary file held when the failure struck.
 std::optional<Bytes> g_temporaryContent;
 
@@ -132,6 +165,26 @@ TEST_F(HiscoreTest, FailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadFile("hisc.sav"), old);
   EXPECT_EQ(FilesHere(), std::vector<std::string>{"hisc.sav"});
   EXPECT_EQ(ScriptLog(), std::vector<std::string>{kSaveMessage});
+}
+
+// Without a display the boxes' words go to standard error: the game's words, and the same in
+// English on the line under them.
+TEST_F(HiscoreTest, MessagesCarryTheSameWordsInEnglish) {
+  DisableScriptedMode();
+  SetTestEnv("SDL_VIDEODRIVER", "dummy", true);
+  WriteFile("hisc.sav", Bytes());
+  testing::internal::CaptureStderr();
+  int32_t record[2] = {0, 0};
+  EXPECT_FALSE(LoadHiscore(record));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "予期しないファイル形式です。\nhisc.sav is not a save file of this game.\n");
+
+  SetReplaceFileHook(&FailBeforeRename);
+  testing::internal::CaptureStderr();
+  const int32_t best[2] = {1000, 250};
+  EXPECT_FALSE(SaveHiscore(best));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ファイルの保存に失敗しました。\nSaving the file hisc.sav failed.\n");
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/input_devices.h"
 #include "platform/key_bindings.h"
@@ -153,6 +155,60 @@ TEST(KeysSection, BindsInputsAndReportsEachUnknownName) {
   LoadKeyBindings();
   EXPECT_EQ(CodeOf(SDL_SCANCODE_Z, SDLK_z), KEY_Z);
   EXPECT_EQ(CodeOf(SDL_SCANCODE_UNKNOWN, SDLK_q), 0);
+}
+
+TEST(KeysSection, HostileNamesArePrintedEscapedAndCounted) {
+  scene_test::GameDir dir(false);
+  // A title-changing escape sequence, a screen-clearing one, bytes that are no UTF-8, a C1
+  // control, a plain accented name, then 33 more unknown names: ten lines are printed.
+  std::string quit =
+      "\x1B]0;owned\x07,\x1B[2J,\xFF\xFE,\xC2\x9B"
+      "31m,caf\xC3\xA9";
+  for (int i = 0; i < 33; ++i) quit += ",nope" + std::to_string(i);
+  WriteConfig("[Keys]\nQuit=" + quit + "\n");
+  testing::internal::CaptureStderr();
+  LoadKeyBindings();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = errors.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(errors.substr(at, end - at));
+  }
+  const std::string head = "config.ini: [Keys] Quit: unknown key name ";
+  const std::vector<std::string> first = {
+      head + "\"\\x1B]0;owned\\x07\" ignored", head + "\"\\x1B[2J\" ignored",
+      head + "\"\\xFF\\xFE\" ignored",         head + "\"\\xC2\\x9B31m\" ignored",
+      head + "\"caf\xC3\xA9\" ignored",        head + "\"nope0\" ignored"};
+  ASSERT_EQ(lines.size(), 11u) << errors;
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6), first);
+  EXPECT_EQ(lines[9], head + "\"nope4\" ignored");
+  EXPECT_EQ(lines[10], "config.ini: [Keys] 28 more unknown key names left out");
+  EXPECT_EQ(errors.find('\x1B'), std::string::npos);
+}
+
+TEST(KeysSection, AKeyTheWindowKeepsIsRefusedAndTheDefaultStays) {
+  struct Case {
+    const char* value;
+    SDL_Keycode bound;  // a key that now quits, or 0
+  };
+  const Case cases[] = {{"F11", 0}, {"PrintScreen", 0}, {"F5,Q", SDLK_q}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    scene_test::GameDir dir(false);
+    WriteConfig(std::string("[Keys]\nQuit=") + c.value + "\n");
+    testing::internal::CaptureStderr();
+    LoadKeyBindings();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("belongs to the window"), std::string::npos) << errors;
+    for (const SDL_Keycode key : {SDLK_F5, SDLK_F11, SDLK_PRINTSCREEN}) {
+      EXPECT_EQ(CodeOf(SDL_SCANCODE_UNKNOWN, key), 0) << SDL_GetKeyName(key);  // bound to nothing
+    }
+    if (c.bound == 0) {
+      EXPECT_EQ(CodeOf(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), KEY_ESCAPE);  // the default kept
+    } else {
+      EXPECT_EQ(CodeOf(SDL_SCANCODE_UNKNOWN, c.bound), KEY_ESCAPE);
+    }
+  }
 }
 
 }  // namespace

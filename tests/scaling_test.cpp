@@ -81,4 +81,19 @@ TEST(InitialWindowScale, LargestMultipleInNinetyPercentOfTheDisplay) {
   }
 }
 
+TEST(CappedWindowScale, AsAskedWhenItFitsElseTheLargestThatDoes) {
+  struct Case {
+    int asked, width, height, scale;
+  };
+  const Case cases[] = {
+      {16, 1920, 1080, 2}, {3, 1920, 1080, 2}, {2, 1920, 1080, 2}, {1, 1920, 1080, 1},
+      {16, 3840, 2160, 4}, {3, 2560, 1600, 3}, {2, 1280, 960, 2},  {2, 1279, 960, 1},
+      {16, 320, 200, 1},   {5, 0, 0, 1},       {16, -1, -1, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CappedWindowScale(c.asked, c.width, c.height), c.scale)
+        << c.asked << " on " << c.width << "x" << c.height;
+  }
+}
+
 }  // namespace

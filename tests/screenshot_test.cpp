@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "drawing/png_decode.h"
+#include "platform/comfort_keys.h"
 #include "platform/draw.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
@@ -95,6 +97,49 @@ TEST_F(ScreenshotTest, WrittenFromTheScriptedPlatform) {
   ASSERT_EQ(png.height, 480);
   EXPECT_EQ(png.pixels[0], 0xFF010203u);
   EXPECT_EQ(png.pixels[479 * 640 + 639], 0xFFC86432u);
+}
+
+// A screenshots folder that takes no file (read-only, for root too, or a file in its place):
+// nothing is written, and the player is told why on standard error.
+TEST_F(ScreenshotTest, ARefusedFolderIsReportedOnStandardError) {
+  struct Case {
+    const char* name;
+    void (*make)();
+    const char* why;
+    bool needsPermissions;
+  };
+  const Case cases[] = {
+      {"a read-only folder",
+       [] {
+         fs::create_directory("screenshots");
+         fs::permissions("screenshots", fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       "read-only", true},
+      {"a file in the folder's place", [] { std::ofstream("screenshots") << "mine"; }, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsPermissions && !kFolderPermissions) continue;
+    c.make();
+    EnableScriptedMode(ScriptedConfig{});
+    ASSERT_EQ(PlatformInit(), 0);
+    FlipScreen();
+    RequestScreenshot();
+    PlatformEnd();
+    DisableScriptedMode();
+    testing::internal::CaptureStderr();
+    ReportScreenshots();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("kessaria: screenshot not saved: ", 0), 0u) << said;
+    EXPECT_NE(said.find("screenshots"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    if (fs::is_directory("screenshots")) {
+      EXPECT_TRUE(fs::is_empty("screenshots"));
+    }
+    fs::permissions("screenshots", fs::perms::owner_all);
+    fs::remove_all("screenshots");
+  }
 }
 
 // The back buffer is the presented frame only until the next frame draws on it: a request that

@@ -10,6 +10,7 @@
 
 #include "platform/platform_state.h"
 #include "platform/stop_signal.h"
+#include "platform/warning_box.h"
 
 namespace {
 
@@ -55,6 +56,42 @@ TEST(StopRequests, SessionEndClosesTheWindowAndIsAnsweredAfterTheNormalEnd) {
   EXPECT_TRUE(answered);
   EXPECT_EQ(Listener(), nullptr);
   ReleaseStopRequests();  // a second release is harmless
+  ClearWindowClosed();
+}
+
+// True while the thread shows a dialog box (a warning box).
+bool ShowsABox(DWORD thread) {
+  bool found = false;
+  EnumThreadWindows(
+      thread,
+      [](HWND w, LPARAM p) -> BOOL {
+        wchar_t name[16] = {};
+        if (GetClassNameW(w, name, 16) > 0 && lstrcmpW(name, L"#32770") == 0) {
+          *reinterpret_cast<bool*>(p) = true;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+TEST(StopRequests, SessionEndClosesAWarningBoxTheGameWaitsOn) {
+  ClearWindowClosed();
+  CatchStopRequests();
+  const HWND listener = Listener();
+  ASSERT_NE(listener, nullptr);
+  const DWORD game = GetCurrentThreadId();
+  std::thread system([&] {
+    for (int i = 0; i < 1000 && !ShowsABox(game); ++i) std::this_thread::sleep_for(10ms);
+    SendMessageW(listener, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  // Closed by the session's end, not by a click: the game says so on standard error.
+  EXPECT_FALSE(ShowSystemWarningBox("hisc.sav"));
+  EXPECT_TRUE(WindowClosed());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 12s);
+  ReleaseStopRequests();
+  system.join();
   ClearWindowClosed();
 }
 

@@ -1,6 +1,7 @@
 // hisc.sav: the best score of each game mode, loaded at start-up and saved at exit.
 #include "app/hiscore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,9 +21,20 @@ constexpr size_t kRecordOffset = 7;  // the record follows the magic and its 0x0
 constexpr size_t kRecordSize = 8;
 constexpr size_t kFileSize = kRecordOffset + kRecordSize;
 
-constexpr char kReadFailed[] = "セーブファイルの読み込みに失敗しました。";
-constexpr char kUnexpectedFormat[] = "予期しないファイル形式です。";
-constexpr char kSaveFailed[] = "ファイルの保存に失敗しました。";
+// The game's own words, and the same in English on the line under them.
+struct Message {
+  const char* text;
+  const char* english;
+};
+constexpr Message kReadFailed{"セーブファイルの読み込みに失敗しました。",
+                              "Reading the save file hisc.sav failed."};
+constexpr Message kUnexpectedFormat{"予期しないファイル形式です。",
+                                    "hisc.sav is not a save file of this game."};
+constexpr Message kSaveFailed{"ファイルの保存に失敗しました。", "Saving the file hisc.sav failed."};
+
+void Report(const Message& message) {
+  ShowMessageBox(message.text, message.english);
+}
 
 int32_t FromLittleEndian(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -37,28 +49,35 @@ void AppendLittleEndian(std::vector<uint8_t>& out, int32_t value) {
 
 // The record after the magic and the first 0x00 (any bytes may come between the two), or the
 // message that says why the content is not a hiscore file.
-const char* ParseRecord(const std::vector<uint8_t>& buffer, int32_t record[2]) {
+const Message* ParseRecord(const std::vector<uint8_t>& buffer, int32_t record[2]) {
   if (buffer.size() < sizeof kMagic || std::memcmp(buffer.data(), kMagic, sizeof kMagic) != 0) {
-    return kUnexpectedFormat;
+    return &kUnexpectedFormat;
   }
   const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(buffer.data(), 0, buffer.size()));
-  if (zero == nullptr) return kUnexpectedFormat;
+  if (zero == nullptr) return &kUnexpectedFormat;
   const size_t recordAt = static_cast<size_t>(zero - buffer.data()) + 1;
-  if (buffer.size() - recordAt < kRecordSize) return kUnexpectedFormat;
+  if (buffer.size() - recordAt < kRecordSize) return &kUnexpectedFormat;
   record[0] = FromLittleEndian(buffer.data() + recordAt);
   record[1] = FromLittleEndian(buffer.data() + recordAt + 4);
   return nullptr;
 }
 
-// The bytes of the existing file past the record, which a save keeps. false if the file
-// exists but cannot be read.
-bool ReadTail(std::vector<uint8_t>& tail) {
-  tail.clear();
+// What the existing file holds: the bytes past the record, which a save keeps, and the record
+// itself when it is one. false if the file exists but cannot be read.
+struct SavedFile {
+  std::vector<uint8_t> tail;
+  bool hasRecord = false;
+  int32_t record[2] = {0, 0};
+};
+
+bool ReadSavedFile(SavedFile& saved) {
+  saved = SavedFile{};
   std::vector<uint8_t> whole;
   const ReadResult read = ReadWholeFile(kFileName, whole, kMaxHiscoreSize);
   if (read == ReadResult::kMissing) return true;
   if (read != ReadResult::kOk) return false;
-  if (whole.size() > kFileSize) tail.assign(whole.begin() + kFileSize, whole.end());
+  if (whole.size() > kFileSize) saved.tail.assign(whole.begin() + kFileSize, whole.end());
+  saved.hasRecord = ParseRecord(whole, saved.record) == nullptr;
   return true;
 }
 
@@ -76,11 +95,12 @@ bool LoadHiscore(int32_t record[2]) {
   if (read != ReadResult::kOk && read != ReadResult::kReadError) return false;
 
   int32_t loaded[2] = {0, 0};
-  const char* error = read == ReadResult::kReadError ? kReadFailed : ParseRecord(buffer, loaded);
+  const Message* error =
+      read == ReadResult::kReadError ? &kReadFailed : ParseRecord(buffer, loaded);
   if (error != nullptr) {
     buffer.clear();
     buffer.shrink_to_fit();
-    ShowMessageBox(error);
+    Report(*error);
     std::error_code ignored;
     if (std::filesystem::remove(kFileName, ignored)) ForgetSavedFile(kFileName);
     return false;
@@ -104,20 +124,28 @@ bool SaveHiscore(const int32_t record[2]) {
   // A file or folder that cannot be written is a silent failure, as it always was.
   if (!replaceable && !writable) return false;
 
+  // Another copy of the game may have saved a higher best since this one loaded the file:
+  // the save keeps the higher best of each mode, so no best is ever lowered.
+  SavedFile saved;
+  const bool readable = ReadSavedFile(saved);
+  int32_t best[2] = {record[0], record[1]};
+  if (saved.hasRecord) {
+    for (int mode = 0; mode < 2; ++mode) best[mode] = std::max(best[mode], saved.record[mode]);
+  }
+
   std::vector<uint8_t> content(kMagic, kMagic + sizeof kMagic);
   content.push_back(0);
-  AppendLittleEndian(content, record[0]);
-  AppendLittleEndian(content, record[1]);
-  std::vector<uint8_t> tail;
+  AppendLittleEndian(content, best[0]);
+  AppendLittleEndian(content, best[1]);
   bool ok = false;
-  if (replaceable && ReadTail(tail)) {
-    content.insert(content.end(), tail.begin(), tail.end());
+  if (replaceable && readable) {
+    content.insert(content.end(), saved.tail.begin(), saved.tail.end());
     ok = ReplaceFileSafely(kFileName, content);
   } else if (writable) {
     // The folder takes no new file, or the file cannot be read for its tail: the record goes
     // over the first 15 bytes and whatever follows them stays.
     ok = WriteFileInPlace(kFileName, content, false);
   }
-  if (!ok) ShowMessageBox(kSaveFailed);
+  if (!ok) Report(kSaveFailed);
   return ok;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ini_file.h"
+#include "app/terminal_text.h"
 #include "platform/key_bindings.h"
 
 namespace {
@@ -19,6 +20,8 @@ constexpr const char* kKeys = "Keys";
 constexpr int kMinSize = 160;
 constexpr int kMaxSize = 16384;
 constexpr int kMaxPlace = 65535;
+// Warnings of one kind printed before the rest are only counted.
+constexpr int kMaxWarningsOfAKind = 10;
 
 // config.ini in the current directory; empty when the current directory cannot be had.
 std::string ConfigPath() {
@@ -100,12 +103,33 @@ void LoadKeyBindings() {
   ResetKeyBindings();
   const std::string path = ConfigPath();
   if (path.empty()) return;
+  // The names come from a file anyone may have written: printed escaped, and only the first
+  // few of each kind.
+  int unknownCount = 0;
+  int refusedCount = 0;
   for (int i = 0; i < kGameInputCount; ++i) {
     const std::optional<std::string> value = IniReadString(path, kKeys, kGameInputNames[i]);
     if (!value) continue;
-    for (const std::string& name : BindGameInput(i, *value)) {
+    std::vector<std::string> refused;
+    for (const std::string& name : BindGameInput(i, *value, &refused)) {
+      if (++unknownCount > kMaxWarningsOfAKind) continue;
       std::fprintf(stderr, "config.ini: [Keys] %s: unknown key name \"%s\" ignored\n",
-                   kGameInputNames[i], name.c_str());
+                   kGameInputNames[i], EscapeForTerminal(name).c_str());
     }
+    for (const std::string& name : refused) {
+      if (++refusedCount > kMaxWarningsOfAKind) continue;
+      std::fprintf(stderr,
+                   "config.ini: [Keys] %s: \"%s\" belongs to the window and never reaches the "
+                   "game; ignored (the default key stays when no other is given)\n",
+                   kGameInputNames[i], EscapeForTerminal(name).c_str());
+    }
+  }
+  if (unknownCount > kMaxWarningsOfAKind) {
+    std::fprintf(stderr, "config.ini: [Keys] %d more unknown key names left out\n",
+                 unknownCount - kMaxWarningsOfAKind);
+  }
+  if (refusedCount > kMaxWarningsOfAKind) {
+    std::fprintf(stderr, "config.ini: [Keys] %d more keys of the window left out\n",
+                 refusedCount - kMaxWarningsOfAKind);
   }
 }

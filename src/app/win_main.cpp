@@ -3,6 +3,7 @@
 #include "app/win_main.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "platform/draw.h"
 #include "platform/file.h"
 #include "platform/lifecycle.h"
+#include "platform/message_box.h"
 #include "platform/screen.h"
+#include "platform/scripted.h"
 #include "platform/video.h"
 #include "platform/volume.h"
 #include "replay/replay_load.h"
@@ -43,6 +46,19 @@ bool EnsureScreenMode() {
   return SetScreenMode(kScreenWidth, kScreenHeight, 32, 60) == 0;
 }
 
+// The game's pictures and sounds are read from res/ in the current folder (or an archive in
+// its place); started elsewhere, it says where it looked and how to start it.
+bool ResourcesFound() {
+  if (IsScriptedMode() || FolderFound("res")) return true;
+  std::error_code ignored;
+  const std::u8string folder = std::filesystem::current_path(ignored).u8string();
+  const std::string here(folder.begin(), folder.end());
+  const std::string text = "no res folder (the game's pictures and sounds) in " + here +
+                           ": start the game from the folder that holds res";
+  ReportProblem(text.c_str());
+  return false;
+}
+
 }  // namespace
 
 int WinMain(void* /*instance*/, void* /*previousInstance*/, char* /*commandLine*/,
@@ -67,6 +83,10 @@ int WinMain(void* /*instance*/, void* /*previousInstance*/, char* /*commandLine*
   }
   UseArchives(1);
   SetArchiveExtension("rsf");
+  if (!ResourcesFound()) {
+    PlatformEnd();
+    return -1;
+  }
   LoadMusicVolume();
   LoadWavVolume();
   SetVolumeTargets(&g_wavVolume, &g_musicVolume);

@@ -1,12 +1,12 @@
-// Software drawing on 0xAARRGGBB buffers: SSE2 on x86-64, plain C++ elsewhere, and the AVX2
-// routines of canvas_avx2 for the hottest rows where the machine has them.
+// Software drawing on 0xAARRGGBB buffers: SSE2 on x86-64, plain C++ elsewhere, and the wide
+// routines of canvas_wide (AVX2, wasm SIMD) for the hottest rows where the build has them.
 #include "drawing/canvas.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "drawing/canvas_avx2.h"
+#include "drawing/canvas_wide.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -17,9 +17,17 @@ namespace {
 
 constexpr uint32_t kAlphaMask = 0xFF000000u;
 
-// Whether the AVX2 routines draw: where the machine has them, unless CanvasUseRoutines says not.
+// Whether the wide routines draw: where the machine has them, unless CanvasUseRoutines says not.
 // A drawing before this is set (by another unit's static set-up) gets the base routines.
-bool g_useAvx2 = CanvasAvx2Supported();
+bool g_useWide = CanvasWideSupported();
+
+// The shortest row the wide routines blend: shorter ones go to SSE2 four at a time, and without
+// SSE2 (the web) the wide routines take every row.
+#ifdef KESSARIA_CANVAS_SSE2
+constexpr long long kWideRowMinimum = 8;
+#else
+constexpr long long kWideRowMinimum = 1;
+#endif
 
 // x / 255, rounded, for 0 <= x <= 255 * 255.
 inline uint32_t Div255(uint32_t x) {
@@ -97,7 +105,7 @@ void CopyRowOpaque(uint32_t* dst, const uint32_t* src, int n, bool mirror, bool 
 }
 
 void SubtractRow(uint32_t* dst, int n, uint32_t amount) {
-  int i = g_useAvx2 ? int(CanvasAvx2Subtract(dst, n, amount)) : 0;
+  int i = g_useWide ? int(CanvasWideSubtract(dst, n, amount)) : 0;
 #ifdef KESSARIA_CANVAS_SSE2
   const __m128i k = _mm_set1_epi32(int(amount));
   for (; i + 8 <= n; i += 8) {
@@ -326,10 +334,10 @@ inline void StoreFew(uint32_t* p, __m128i v, long long n) {
 #endif
 
 // The exact "over" of CanvasBlit (BlendPixel) and the cheap one of the sampler (BlendSample),
-// each for one pixel, with SSE2 for four, and for a row with the AVX2 routines.
+// each for one pixel, with SSE2 for four, and for a row with the wide routines.
 struct ExactBlend {
   static long long Wide(uint32_t* dst, const uint32_t* src, long long n, long long step) {
-    return CanvasAvx2BlendExact(dst, src, n, step);
+    return CanvasWideBlendExact(dst, src, n, step);
   }
   static void One(uint32_t& d, uint32_t s) { OverUnlessClearOrOpaque<BlendPixel>(d, s); }
 #ifdef KESSARIA_CANVAS_SSE2
@@ -341,7 +349,7 @@ struct ExactBlend {
 
 struct SampledBlend {
   static long long Wide(uint32_t* dst, const uint32_t* src, long long n, long long step) {
-    return CanvasAvx2BlendSampled(dst, src, n, step);
+    return CanvasWideBlendSampled(dst, src, n, step);
   }
   static void One(uint32_t& d, uint32_t s) { BlendSample(d, s); }
 #ifdef KESSARIA_CANVAS_SSE2
@@ -359,7 +367,7 @@ template <class Blend>
 [[gnu::always_inline]] inline void BlendRowWith(uint32_t* dst, const uint32_t* src, long long n,
                                                 long long step) {
   long long i = 0;
-  if (n >= 8 && g_useAvx2) i = Blend::Wide(dst, src, n, step);
+  if (n >= kWideRowMinimum && g_useWide) i = Blend::Wide(dst, src, n, step);
 #ifdef KESSARIA_CANVAS_SSE2
   const __m128i alpha = _mm_set1_epi32(int(kAlphaMask));
   const __m128i zero = _mm_setzero_si128();
@@ -721,8 +729,8 @@ void BlitRotated(const Canvas& dst, double cx, double cy, const CanvasImage& src
       }
       long long uk = u0 + inner.begin * duDx, vk = v0 + inner.begin * dvDx;
       long long k = inner.begin;
-      if (kShortcuts && k < inner.end && g_useAvx2 && win.FitsLanes()) {
-        k = CanvasAvx2BlendInside(row, k, inner.end, uk, vk, duDx, dvDx, win.origin, win.stride,
+      if (kShortcuts && k < inner.end && g_useWide && win.FitsLanes()) {
+        k = CanvasWideBlendInside(row, k, inner.end, uk, vk, duDx, dvDx, win.origin, win.stride,
                                   true);
         uk = u0 + k * duDx;
         vk = v0 + k * dvDx;
@@ -764,6 +772,6 @@ void CanvasBlitRotatedSampled(const Canvas& dst, double cx, double cy, const Can
 }
 
 bool CanvasUseRoutines(CanvasRoutines routines) {
-  g_useAvx2 = routines == CanvasRoutines::kWidest && CanvasAvx2Supported();
-  return g_useAvx2;
+  g_useWide = routines == CanvasRoutines::kWidest && CanvasWideSupported();
+  return g_useWide;
 }

@@ -65,7 +65,8 @@ void CanvasBlitRotatedSampled(const Canvas& dst, double cx, double cy, const Can
                               bool mirror);
 
 // The row routines the canvas draws with; both give the same pixels. kWidest, the default, uses
-// AVX2 where the machine has it; kBase keeps to SSE2 on x86-64 and plain C++ elsewhere.
+// AVX2 where the machine has it and 128-bit SIMD on the web (when built with it); kBase keeps to
+// SSE2 on x86-64 and plain C++ elsewhere.
 enum class CanvasRoutines { kBase, kWidest };
-// Chooses the routines the canvas draws with; returns true when AVX2 is now in use.
+// Chooses the routines the canvas draws with; returns true when wide routines are now in use.
 bool CanvasUseRoutines(CanvasRoutines routines);

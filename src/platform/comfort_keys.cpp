@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/input_devices.h"
@@ -70,6 +71,7 @@ void KeepOnlyFullscreenKey(bool only) {
 void ReportScreenshots() {
   const ScreenshotResults results = TakeScreenshotResults();
   if (results.failed > 0) {
+    std::fprintf(stderr, "kessaria: screenshot not saved: %s\n", results.error.c_str());
     ShowOverlay("SCREENSHOT FAILED");
   } else if (results.saved > 0) {
     ShowOverlay("SCREENSHOT SAVED");

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -268,6 +269,22 @@ int SetArchiveExtension(const char* ext) {
     g_extension = ext;
   }
   return 0;
+}
+
+bool FolderFound(const char* folder) {
+  if (!folder || !*folder) return false;
+  const auto asPath = [](const std::string& utf8) {
+    return std::filesystem::path(reinterpret_cast<const char8_t*>(utf8.c_str()));
+  };
+  std::error_code ignored;
+  if (std::filesystem::is_directory(asPath(folder), ignored)) return true;
+  if (!g_useArchives) return false;
+  // The archive that would stand in for the folder or for any folder that holds it.
+  const std::vector<std::string> full = FullPathComponents(CurrentDirectory(), folder);
+  for (size_t count = RootComponents(full) + 1; count <= full.size(); ++count) {
+    if (std::filesystem::is_regular_file(asPath(ArchiveName(full, count)), ignored)) return true;
+  }
+  return false;
 }
 
 void CloseAllFiles() {

@@ -36,5 +36,8 @@ bool FileReadAll(const char* path, std::vector<uint8_t>& out, uint64_t maxSize);
 int UseArchives(int enable);
 // The archive extension, 1 to 63 characters; null, empty or longer clears it.
 int SetArchiveExtension(const char* ext);
+// True when the folder (relative to the current one) is there to read from: a folder, or an
+// archive standing in for it or for a folder that holds it.
+bool FolderFound(const char* folder);
 // Closes every open file and archive (the platform calls this when it ends).
 void CloseAllFiles();

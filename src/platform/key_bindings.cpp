@@ -28,6 +28,22 @@ std::string Trim(const std::string& s) {
   return s.substr(begin, s.find_last_not_of(" \t") - begin + 1);
 }
 
+// The keys the window keeps for itself: a binding to one of them would never reach the game.
+bool WindowKeepsKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_F5:
+    case SDLK_F6:
+    case SDLK_F7:
+    case SDLK_F8:
+    case SDLK_F10:
+    case SDLK_F11:
+    case SDLK_PRINTSCREEN:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool Contains(const int (&codes)[kMaxBoundCodes], int count, int code) {
   for (int i = 0; i < count; ++i) {
     if (codes[i] == code) return true;
@@ -37,7 +53,8 @@ bool Contains(const int (&codes)[kMaxBoundCodes], int count, int code) {
 
 }  // namespace
 
-std::vector<std::string> BindGameInput(int input, const std::string& value) {
+std::vector<std::string> BindGameInput(int input, const std::string& value,
+                                       std::vector<std::string>* refused) {
   std::vector<std::string> unknown;
   if (input < 0 || input >= kGameInputCount) return unknown;
   std::vector<SDL_Keycode> keys;
@@ -51,6 +68,8 @@ std::vector<std::string> BindGameInput(int input, const std::string& value) {
     const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
     if (key == SDLK_UNKNOWN) {
       unknown.push_back(name);
+    } else if (WindowKeepsKey(key)) {
+      if (refused) refused->push_back(name);
     } else {
       keys.push_back(key);
     }

@@ -13,9 +13,11 @@ constexpr const char* kGameInputNames[kGameInputCount] = {
 
 // Binds the keys named in value (SDL key names separated by commas, as SDL_GetKeyFromName reads
 // them) to input i: those keys then give the input's original code and its default key no longer
-// does. Names SDL does not know are left out and returned; when none is known the input keeps
-// its default key.
-std::vector<std::string> BindGameInput(int input, const std::string& value);
+// does. Names SDL does not know are left out and returned; keys the window keeps for itself (F5
+// to F8, F10, F11, PrintScreen), which the game never sees, are left out and added to refused
+// when given. When no key is left the input keeps its default key.
+std::vector<std::string> BindGameInput(int input, const std::string& value,
+                                       std::vector<std::string>* refused = nullptr);
 // Every input back to its default key.
 void ResetKeyBindings();
 

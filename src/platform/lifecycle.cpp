@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 #include "drawing/backbuffer.h"
@@ -108,6 +109,37 @@ void HandleEvent(const SDL_Event& event) {
   }
 }
 
+// True when the player named SDL's video driver.
+bool DriverAsked() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && asked[0] != '\0';
+}
+
+// The offscreen and dummy drivers show nothing: SDL falls back on them when no display answers,
+// so they are used only when the player names a driver (or the game is scripted).
+bool NoDisplayFallback() {
+  if (DriverAsked()) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr &&
+         (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+}
+
+// One line on standard error that says why the game cannot show itself.
+void ReportNoDisplay() {
+  const char* display = SDL_getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0') {
+    std::fputs(
+        "kessaria: no display to show the game on (DISPLAY is not set); start it in a "
+        "desktop session\n",
+        stderr);
+  } else {
+    std::fprintf(stderr,
+                 "kessaria: no display to show the game on (the display %s does not answer); "
+                 "start it in a desktop session\n",
+                 display);
+  }
+}
+
 void EndSdl() {
   ClosePads();
   CloseAudio();
@@ -137,9 +169,22 @@ int PlatformInit() {
   g_unfocused = false;
   RestartClock();
   SeedRandom(ClockSeed());
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return -1;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (DriverAsked()) {
+      std::fprintf(stderr, "kessaria: the game's window cannot be opened: %s\n", SDL_GetError());
+    } else {
+      ReportNoDisplay();
+    }
+    return -1;
+  }
   g_sdlStarted = true;
+  if (NoDisplayFallback()) {
+    ReportNoDisplay();
+    EndSdl();
+    return -1;
+  }
   if (!OpenWindow()) {
+    std::fprintf(stderr, "kessaria: the game's window cannot be opened: %s\n", SDL_GetError());
     EndSdl();
     return -1;
   }

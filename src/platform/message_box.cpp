@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform_state.h"
 #include "platform/scripted.h"
 #include "platform/scripted_state.h"
 #include "platform/warning_box.h"
@@ -22,14 +23,27 @@ bool HeadlessVideoDriver() {
 
 }  // namespace
 
-int ShowMessageBox(const char* text) {
-  const std::string message = text ? text : "";
+int ShowMessageBox(const char* text, const char* english) {
+  // The script records the game's own words.
   if (IsScriptedMode()) {
-    ScriptLogLine("MessageBox " + message);
+    ScriptLogLine(std::string("MessageBox ") + (text ? text : ""));
     return 0;
   }
-  if (HeadlessVideoDriver() || !ShowSystemWarningBox(message)) {
+  std::string message = text ? text : "";
+  if (english) message += std::string("\n") + english;
+  // A stop request must not wait on a click: the words go where no one needs to answer them.
+  if (WindowClosed() || HeadlessVideoDriver() || !ShowSystemWarningBox(message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
   return 0;
+}
+
+void ReportProblem(const char* text) {
+  const std::string message = text ? text : "";
+  if (IsScriptedMode()) {
+    ScriptLogLine("MessageBox " + message);
+    return;
+  }
+  std::fprintf(stderr, "kessaria: %s\n", message.c_str());
+  if (!WindowClosed() && !HeadlessVideoDriver()) ShowSystemWarningBox(message);
 }

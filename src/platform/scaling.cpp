@@ -45,6 +45,12 @@ int InitialWindowScale(int usableWidth, int usableHeight) {
   return static_cast<int>(std::max(1LL, std::min(w / kWidth, h / kHeight)));
 }
 
+int CappedWindowScale(int asked, int usableWidth, int usableHeight) {
+  const long long fits = std::max(0LL, std::min(static_cast<long long>(usableWidth) / kWidth,
+                                                static_cast<long long>(usableHeight) / kHeight));
+  return static_cast<int>(std::max(1LL, std::min(static_cast<long long>(asked), fits)));
+}
+
 const char* ScalingModeName(ScalingMode mode) {
   return mode == ScalingMode::kFit ? "fit" : "sharp";
 }

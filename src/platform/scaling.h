@@ -30,5 +30,8 @@ ScalingPlan PlanScaling(int width, int height, ScalingMode mode);
 // The whole multiple of 640x480 for a new window: the largest that fits in 90% of the usable
 // display area, at least 1.
 int InitialWindowScale(int usableWidth, int usableHeight);
+// A whole multiple asked for (--scale): as asked when 640x480 times it fits in the usable display
+// area, else the largest that fits, at least 1.
+int CappedWindowScale(int asked, int usableWidth, int usableHeight);
 // The name of a mode as config.ini stores it ("sharp", "fit").
 const char* ScalingModeName(ScalingMode mode);

@@ -1,9 +1,11 @@
 // Screenshots: a copy of the presented picture per request, a worker thread that encodes them.
 #include "platform/screenshot.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -52,6 +54,26 @@ Worker& TheWorker() {
   return worker;
 }
 
+// Makes the folder if it is missing; false, with the reason, if it cannot hold new files. A
+// folder without any write permission bit counts as read-only, for root as well.
+bool PrepareFolder(const std::string& folder, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    error = folder + ": " + ec.message();
+    return false;
+  }
+  const fs::perms perms = fs::status(folder, ec).permissions();
+  constexpr fs::perms kWrite =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  if (ec || (perms & kWrite) == fs::perms::none) {
+    error = folder + ": the folder is read-only";
+    return false;
+  }
+  return true;
+}
+
 void RunWorker() {
   Worker& w = TheWorker();
   std::unique_lock<std::mutex> lock(w.mutex);
@@ -61,13 +83,14 @@ void RunWorker() {
     Job job = std::move(w.jobs.front());
     w.jobs.pop_front();
     lock.unlock();
-    std::error_code ec;
-    std::filesystem::create_directories(job.folder, ec);
-    const bool ok =
-        !WriteNewPng(job.folder, job.name, job.pixels.data(), kBackBufferWidth, kBackBufferHeight)
-             .empty();
+    std::string error;
+    const bool ok = PrepareFolder(job.folder, error) &&
+                    !WriteNewPng(job.folder, job.name, job.pixels.data(), kBackBufferWidth,
+                                 kBackBufferHeight, &error)
+                         .empty();
     lock.lock();
     (ok ? w.results.saved : w.results.failed) += 1;
+    if (!ok) w.results.error = error;
   }
 }
 
@@ -102,24 +125,30 @@ std::string ScreenshotName(const std::tm& local, int millis) {
 }
 
 std::string WriteNewPng(const std::string& folder, const std::string& name, const uint32_t* pixels,
-                        int width, int height) {
+                        int width, int height, std::string* error) {
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return std::string();
+  };
   const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : name;
   for (int n = 0; n < kMaxNameTries; ++n) {
     const std::string file = n == 0 ? name : stem + "-" + std::to_string(n) + ".png";
     const std::string path = (std::filesystem::path(folder) / file).string();
+    errno = 0;
     std::FILE* out = CreateNewFile(path.c_str());
     if (!out) {
+      const int cause = errno;
       std::error_code ec;
       if (std::filesystem::exists(path, ec)) continue;  // taken: try the next name
-      return {};
+      return fail(path + ": " + (cause != 0 ? std::strerror(cause) : "cannot be created"));
     }
     const bool written = WriteRgbPngToStream(out, pixels, width, height);
     const bool closed = std::fclose(out) == 0;
     if (written && closed) return path;
     std::remove(path.c_str());  // no half-written picture is left behind
-    return {};
+    return fail(path + ": writing failed (is the disk full?)");
   }
-  return {};
+  return fail(folder + ": every name for this moment is taken");
 }
 
 void RequestScreenshot() {

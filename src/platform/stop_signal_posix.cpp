@@ -1,10 +1,13 @@
-// SIGTERM on POSIX systems: the handler only sets the closed flag, which is async-signal-safe.
+// POSIX stop requests: SIGTERM (the system or a kill), SIGINT (Ctrl+C) and SIGHUP (the terminal
+// closed). The handler only sets the closed flag, which is async-signal-safe.
 #include <signal.h>
 
 #include "platform/platform_state.h"
 #include "platform/stop_signal.h"
 
 namespace {
+
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void OnStopSignal(int) {
   MarkWindowClosed();
@@ -17,12 +20,12 @@ void CatchStopRequests() {
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
 }
 
 void ReleaseStopRequests() {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
 }

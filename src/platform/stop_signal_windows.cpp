@@ -3,6 +3,7 @@
 // A hidden top-level window on a thread of its own receives WM_ENDSESSION, marks the game's
 // window closed and waits (at most a few seconds, which the system allows) until the game has
 // ended through its normal end, so config.ini and hisc.sav are written before the process goes.
+// A warning box the game is waiting on is closed first, so the game does not wait for a click.
 #include <windows.h>
 
 #include "platform/platform_state.h"
@@ -18,6 +19,16 @@ HANDLE g_thread = nullptr;
 HANDLE g_ended = nullptr;  // set once the game has been through its normal end
 HANDLE g_ready = nullptr;  // set once the listening window exists (or could not be made)
 HWND g_window = nullptr;
+DWORD g_gameThread = 0;  // the thread that shows the game's warning boxes
+
+// Closes a dialog box (a warning box) of the game's thread, as its OK button would.
+BOOL CALLBACK CloseDialog(HWND window, LPARAM) {
+  wchar_t name[16] = {};
+  if (GetClassNameW(window, name, 16) > 0 && lstrcmpW(name, L"#32770") == 0) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  }
+  return TRUE;
+}
 
 LRESULT CALLBACK OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -26,6 +37,7 @@ LRESULT CALLBACK OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_ENDSESSION:
       if (wParam) {
         MarkWindowClosed();
+        EnumThreadWindows(g_gameThread, CloseDialog, 0);
         WaitForSingleObject(g_ended, kEndWaitMs);
       }
       return 0;
@@ -61,6 +73,7 @@ DWORD WINAPI Listen(LPVOID) {
 
 void CatchStopRequests() {
   if (g_thread != nullptr) return;
+  g_gameThread = GetCurrentThreadId();
   g_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (g_ended == nullptr || g_ready == nullptr) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/platform_state.h"
 #include "platform/warning_box.h"
 
 bool ShowSystemWarningBox(const std::string& text) {
@@ -11,5 +12,7 @@ bool ShowSystemWarningBox(const std::string& text) {
   std::wstring wide(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
   // The game's own window (if any) is the active one of this thread: the box is modal to it.
-  return MessageBoxW(GetActiveWindow(), wide.c_str(), L"", MB_ICONWARNING | MB_OK) != 0;
+  const bool shown = MessageBoxW(GetActiveWindow(), wide.c_str(), L"", MB_ICONWARNING | MB_OK) != 0;
+  // The end of the session closed the box: its words go to standard error as well.
+  return shown && !WindowClosed();
 }

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "drawing/png_decode.h"
@@ -75,7 +76,16 @@ SDL_Rect FirstWindowRect() {
       SDL_GetDisplayBounds(display, &usable) != 0) {
     usable = SDL_Rect{0, 0, kScreenWidth, kScreenHeight};
   }
-  const int k = g_settings.scale > 0 ? g_settings.scale : InitialWindowScale(usable.w, usable.h);
+  int k = InitialWindowScale(usable.w, usable.h);
+  if (g_settings.scale > 0) {
+    k = CappedWindowScale(g_settings.scale, usable.w, usable.h);
+    if (k != g_settings.scale) {
+      std::fprintf(stderr,
+                   "kessaria: --scale %d makes a window larger than the display (%dx%d usable); "
+                   "scale %d is used\n",
+                   g_settings.scale, usable.w, usable.h, k);
+    }
+  }
   SDL_Rect rect{0, 0, kScreenWidth * k, kScreenHeight * k};
   if (g_settings.scale == 0 && v.width >= kMinWindowWidth && v.height >= kMinWindowHeight &&
       v.width <= usable.w && v.height <= usable.h) {
@@ -231,6 +241,12 @@ void ToggleWindowFullscreen() {
   if (!fullscreen) NoteWindowGeometry();
   SDL_SetWindowFullscreen(g_window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   g_last.fullscreen = !fullscreen;
+  // Back to the size and place from before full screen: without a window manager nothing else
+  // gives them back, and the window would stay as large as the display.
+  if (fullscreen && g_last.width > 0 && g_last.height > 0) {
+    SDL_SetWindowSize(g_window, g_last.width, g_last.height);
+    if (g_last.placed) SDL_SetWindowPosition(g_window, g_last.x, g_last.y);
+  }
 }
 
 ScalingMode ToggleScalingMode() {

@@ -360,6 +360,33 @@ async function main() {
     await page.close();
     page = await open(browser, url);
     await expectBest(page, "best score from the game's exit save shown after a reload");
+
+    // Two tabs share the storage: while this one sits on the title, another saves a higher best
+    // (as the end of its game does); this one's save at its exit must not lower it.
+    const other = await open(browser, url);
+    await other.waitForFunction(() => window.Module && Module.calledRun, { timeout: 30000 });
+    await other.evaluate(async (best) => {
+      const bytes = new Uint8Array(15);
+      bytes.set([0x74, 0x6f, 0x76, 0x72, 0x65, 0x6b, 0]);
+      new DataView(bytes.buffer).setInt32(7, best, true);
+      Module.FS.writeFile("/hisc.sav", bytes);
+      Module.kessariaStorage.keep("/hisc.sav");
+      await Module.kessariaStorage.idle();
+    }, kBest + 1000);
+    await other.close();
+    await page.bringToFront();
+    await press(page, "Escape");
+    const kept = await waitFor("save at exit with two tabs", 20000, async () => {
+      const best = await page.evaluate(async () => {
+        if (!document.getElementById("status").textContent.includes("Thanks")) return null;
+        await Module.kessariaStorage.idle();
+        const bytes = Module.FS.readFile("/kessaria-saves/hisc.sav");
+        return new DataView(bytes.buffer, bytes.byteOffset).getInt32(7, true);
+      });
+      return { ok: best === kBest + 1000, best };
+    });
+    check(kept.ok, "a higher best saved by another tab outlives this tab's save at exit",
+          `stored best ${kept.best}`);
     await page.close();
   } finally {
     await browser.close();

@@ -3,9 +3,9 @@
 // machines that have it. Its helpers are internal and it includes no library header with inline
 // functions (only the intrinsics and <cstdint>), so no AVX2 copy of an inline function shared
 // with other units can take the place of theirs.
-#include "drawing/canvas_avx2.h"
-
 #include <immintrin.h>
+
+#include "drawing/canvas_wide.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ inline __m256i Lanes(long long a, long long step) {
 
 }  // namespace
 
-bool CanvasAvx2Supported() {
+bool CanvasWideSupported() {
   static const bool supported = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
@@ -158,15 +158,19 @@ bool CanvasAvx2Supported() {
   return supported;
 }
 
-long long CanvasAvx2BlendExact(uint32_t* dst, const uint32_t* src, long long n, long long step) {
+const char* CanvasWideName() {
+  return "AVX2";
+}
+
+long long CanvasWideBlendExact(uint32_t* dst, const uint32_t* src, long long n, long long step) {
   return BlendRow<true>(dst, src, n, step);
 }
 
-long long CanvasAvx2BlendSampled(uint32_t* dst, const uint32_t* src, long long n, long long step) {
+long long CanvasWideBlendSampled(uint32_t* dst, const uint32_t* src, long long n, long long step) {
   return BlendRow<false>(dst, src, n, step);
 }
 
-long long CanvasAvx2Subtract(uint32_t* dst, long long n, uint32_t amount) {
+long long CanvasWideSubtract(uint32_t* dst, long long n, uint32_t amount) {
   const __m256i k = _mm256_set1_epi32(int(amount));
   long long i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -178,7 +182,7 @@ long long CanvasAvx2Subtract(uint32_t* dst, long long n, uint32_t amount) {
   return i;
 }
 
-long long CanvasAvx2BlendInside(uint32_t* row, long long k, long long end, long long uk,
+long long CanvasWideBlendInside(uint32_t* row, long long k, long long end, long long uk,
                                 long long vk, long long du, long long dv, const uint32_t* origin,
                                 long long stride, bool skipClear) {
   __m256i u = Lanes(uk, du), v = Lanes(vk, dv);

@@ -11,7 +11,7 @@ set -eu
 
 # Building and running the game.
 RUN_PACKAGES="build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libpng-dev
-zlib1g-dev"
+zlib1g-dev libcurl4-openssl-dev"
 # The leaderboard server, kessaria-board, on top: HTTP, JSON, SHA-256, SQLite and PostgreSQL.
 BOARD_PACKAGES="$RUN_PACKAGES libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
 libpq-dev"

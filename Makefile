@@ -56,12 +56,13 @@ build-asan: deps-test
 # The desktop build's rsf tool packs res/ for the page.
 web: configure
 	cmake --build $(BUILD) -j$(JOBS) --target rsf
-	prefix=$$(./tools/web/build-deps.sh) && \
+	prefix=$$(./tools/setup-prefix.sh ./tools/web/build-deps.sh) && \
 	  emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESSARIA_WEB_DEPS="$$prefix" \
 	    -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" -DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS) --target kessaria
 
 web-test: web
+	./tools/web/asyncify-link-test.sh
 	./tools/web/run-test.sh $(WEB_BUILD)
 
 # The canvas's tests built for the web and run under node, on the wasm SIMD routines the page
@@ -106,7 +107,7 @@ DEB_BUILD ?= build-deb
 .PHONY: windows windows-build windows-test deb
 
 windows-build:
-	prefix=$$(./tools/windows/setup.sh) && \
+	prefix=$$(./tools/setup-prefix.sh ./tools/windows/setup.sh) && \
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
 	  -DKESSARIA_DEPS_PREFIX="$$prefix" -DCMAKE_BUILD_TYPE=Release -DKESSARIA_BENCH=OFF
 	cmake --build $(WIN_BUILD) -j$(JOBS)

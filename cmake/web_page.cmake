@@ -27,20 +27,26 @@ set(_common_link_options
   -sEXPORTED_RUNTIME_METHODS=FS
   -lidbfs.js)
 
-# Asyncify instruments only the functions that can reach a wait (the list is worked out from a
-# link of the same objects that keeps the function names and has no Asyncify), not every function
-# an indirect call might reach.
-add_executable(kessaria-calls ${CMAKE_SOURCE_DIR}/src/app/main.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/sound/sound_probe_web.cpp)
-target_link_libraries(kessaria-calls PRIVATE kessaria_app PkgConfig::SDL2_MIXER)
-set_target_properties(kessaria-calls PROPERTIES SUFFIX ".js")
+# Asyncify instruments only the functions that can reach a wait (the list is worked out from
+# links of the same objects that keep the function names and have no Asyncify: the calls as
+# written, and the functions left once optimised), not every function an indirect call might
+# reach.
+set(_probe ${CMAKE_SOURCE_DIR}/src/platform/sound/sound_probe_web.cpp)
+add_executable(kessaria-calls ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${_probe})
+add_executable(kessaria-optimised ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${_probe})
+foreach(_target kessaria-calls kessaria-optimised)
+  target_link_libraries(${_target} PRIVATE kessaria_app PkgConfig::SDL2_MIXER)
+  set_target_properties(${_target} PROPERTIES SUFFIX ".js")
+endforeach()
 target_link_options(kessaria-calls PRIVATE ${_common_link_options} -O0 --profiling-funcs)
+target_link_options(kessaria-optimised PRIVATE ${_common_link_options} -Os --profiling-funcs)
 set(_asyncify_only "${CMAKE_BINARY_DIR}/asyncify-only.txt")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(OUTPUT ${_asyncify_only}
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/web/asyncify-only.py
-          $<TARGET_FILE_DIR:kessaria-calls>/kessaria-calls.wasm ${_asyncify_only}
-  DEPENDS kessaria-calls ${CMAKE_SOURCE_DIR}/tools/web/asyncify-only.py
+          $<TARGET_FILE_DIR:kessaria-calls>/kessaria-calls.wasm
+          $<TARGET_FILE_DIR:kessaria-optimised>/kessaria-optimised.wasm ${_asyncify_only}
+  DEPENDS kessaria-calls kessaria-optimised ${CMAKE_SOURCE_DIR}/tools/web/asyncify-only.py
   COMMENT "Listing the functions Asyncify instruments"
   VERBATIM)
 add_custom_target(web_asyncify_only DEPENDS ${_asyncify_only})
@@ -66,5 +72,8 @@ add_custom_command(TARGET kessaria POST_BUILD
   VERBATIM)
 set_property(TARGET kessaria APPEND PROPERTY LINK_DEPENDS ${_web}/storage.js ${_rsf}
   ${_asyncify_only})
+# A name in the list that the link does not find fails the link, naming it.
+set_target_properties(kessaria PROPERTIES
+  CXX_LINKER_LAUNCHER ${CMAKE_SOURCE_DIR}/tools/web/asyncify-link.sh)
 
 configure_file(${_web}/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)

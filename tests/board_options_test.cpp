@@ -15,11 +15,27 @@ bool Parse(std::vector<const char*> args, BoardOptions& o, std::string& error) {
 TEST(BoardOptions, ReadsEveryOption) {
   BoardOptions o;
   std::string error;
-  ASSERT_TRUE(
-      Parse({"--db", "postgresql:///b", "--listen", "0.0.0.0", "--port", "0", "--workers", "3",
-             "--rate-limit", "0", "--read-timeout", "2", "--write-timeout", "4", "--allow-origin",
-             "https://a.example", "--allow-origin", "http://localhost:8000"},
-            o, error))
+  ASSERT_TRUE(Parse({"--db",
+                     "postgresql:///b",
+                     "--listen",
+                     "0.0.0.0",
+                     "--port",
+                     "0",
+                     "--workers",
+                     "3",
+                     "--rate-limit",
+                     "0",
+                     "--read-timeout",
+                     "2",
+                     "--write-timeout",
+                     "4",
+                     "--allow-origin",
+                     "https://a.example",
+                     "--allow-origin",
+                     "http://localhost:8000",
+                     "--site",
+                     "web"},
+                    o, error))
       << error;
   EXPECT_EQ(o.db, "postgresql:///b");
   EXPECT_EQ(o.host, "0.0.0.0");
@@ -30,6 +46,7 @@ TEST(BoardOptions, ReadsEveryOption) {
   EXPECT_EQ(o.writeTimeout, 4);
   EXPECT_EQ(o.allowOrigins,
             (std::vector<std::string>{"https://a.example", "http://localhost:8000"}));
+  EXPECT_EQ(o.site, "web");
 }
 
 TEST(BoardOptions, RefusesBadCommandLines) {

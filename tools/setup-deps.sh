@@ -1,27 +1,31 @@
 #!/bin/sh
 # Installs the Debian packages that are missing for playing (run) or for testing (test).
 #
-#   tools/setup-deps.sh run|board|test         install what is missing (as root, else sudo)
-#   tools/setup-deps.sh --list run|board|test  print the packages, one line, for an administrator
+#   tools/setup-deps.sh run|board|test|ci         install what is missing (as root, else sudo)
+#   tools/setup-deps.sh --list run|board|test|ci  print the packages, one line, for an administrator
+#
+# ci: what every step of .ci/run installs, in one round.
+#
+# Installing prints nothing on stdout: apt-get's output and the messages go to stderr.
 set -eu
 
 # Building and running the game.
 RUN_PACKAGES="build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libpng-dev
-zlib1g-dev"
+zlib1g-dev libcurl4-openssl-dev"
 # The leaderboard server, kessaria-board, on top: HTTP, JSON, SHA-256, SQLite and PostgreSQL.
 BOARD_PACKAGES="$RUN_PACKAGES libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
 libpq-dev"
 # The tests, benchmarks and fuzzers on top: GoogleTest, Google Benchmark (LZ4 for a comparison
 # figure, libspng against libpng), clang for the fuzzers, Xvfb with xdotool, xwininfo and the
 # X fonts (the message box) for the real-window tests and tools/measure-cpu, the desktop file
-# checkers; the leaderboard server's libraries and the PostgreSQL server its tests start
-# (amcheck from postgresql-contrib).
+# checkers, mold to link the test programs faster; the leaderboard server's libraries and the
+# PostgreSQL server its tests start (amcheck from postgresql-contrib).
 TEST_PACKAGES="$BOARD_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libspng-dev
 clang libclang-rt-14-dev xvfb xauth xdotool x11-utils xfonts-base desktop-file-utils appstream
-postgresql postgresql-contrib"
+mold postgresql postgresql-contrib"
 
 usage() {
-  echo "usage: $0 [--list] run|board|test" >&2
+  echo "usage: $0 [--list] run|board|test|ci" >&2
   exit 2
 }
 
@@ -34,6 +38,15 @@ case "${1:-}" in
   run) PACKAGES=$RUN_PACKAGES ;;
   board) PACKAGES=$BOARD_PACKAGES ;;
   test) PACKAGES=$TEST_PACKAGES ;;
+  # Everything CI's steps install (the Windows and web builds, the package checks, the page's
+  # test), in one apt-get round rather than one per step.
+  ci)
+    here=$(cd "$(dirname "$0")" && pwd)
+    # shellcheck disable=SC2046,SC2086
+    PACKAGES=$(printf '%s\n' $TEST_PACKAGES $("$here/windows/setup.sh" --list) \
+      $("$here/web/build-deps.sh" --list) $("$here/deb/make-deb.sh" --list) \
+      $("$here/web/run-test.sh" --list) | awk '!seen[$0]++')
+    ;;
   *) usage ;;
 esac
 
@@ -43,6 +56,7 @@ if [ "$list" -eq 1 ]; then
   exit 0
 fi
 
+exec 1>&2
 missing=""
 for package in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -64,6 +78,8 @@ fi
 
 echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
+# Another install may be running (CI installs its later steps' packages in the background): wait
+# for its lock rather than fail.
+$SUDO apt-get -o DPkg::Lock::Timeout=900 update
 # shellcheck disable=SC2086
-$SUDO apt-get install -y --no-install-recommends $missing
+$SUDO apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends $missing

@@ -1,8 +1,10 @@
 // The scene loop: loads the best scores, runs one scene after another, saves the best scores.
 #include "app/app_main.h"
 
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <system_error>
 
 #include "app/hiscore.h"
 #include "app/replay_keeper.h"
@@ -11,6 +13,7 @@
 #include "platform/leave_handler.h"
 #include "stage/stage_scene.h"
 #include "title/title.h"
+#include "upload/board_uploader.h"
 
 namespace {
 
@@ -47,6 +50,11 @@ void AppMain() {
 
   // Every game is recorded and kept in replays/.
   ReplayKeeper replays;
+  // With a board set in config.ini, each kept replay is sent to it in the background.
+  std::error_code ec;
+  std::unique_ptr<BoardUploader> board =
+      StartBoardUploads(std::filesystem::current_path(ec) / "replays");
+  if (board) replays.SetSavedHook([&board](const std::string& name) { board->Add(name); });
   SetStageInputTap(&replays);
   while (g_nextScene != SCENE_EXIT) {
     switch (g_nextScene) {

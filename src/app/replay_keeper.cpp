@@ -75,8 +75,9 @@ void ReplayKeeper::StageEnded(StageFire& stage) {
   bool ok = !ec;
   if (!ok) error = "the current directory cannot be had";
   if (ok) {
-    const std::string name = ReplayFileName(std::time(nullptr), Mode(), Score());
-    ok = SaveReplayFile(folder, FreeName(folder, name), File(), error);
+    const std::string name = FreeName(folder, ReplayFileName(std::time(nullptr), Mode(), Score()));
+    ok = SaveReplayFile(folder, name, File(), error);
+    if (ok && savedHook_) savedHook_(name);
   }
   // The game raised the mode's best: this is the best game so far.
   if (ok && g_hiscore[Mode()] > bestBefore_) {

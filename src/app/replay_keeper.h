@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,12 @@ class ReplayKeeper : public ReplayRecorder {
  public:
   void StageStarted(StageFire& stage) override;
   void StageEnded(StageFire& stage) override;
+  // Called with the file name of each visit saved in replays/ (the board uploader's queue).
+  void SetSavedHook(std::function<void(const std::string&)> hook) { savedHook_ = std::move(hook); }
 
  private:
   int32_t bestBefore_ = 0;
+  std::function<void(const std::string&)> savedHook_;
 };
 
 // The name of a replay saved at when (local time): YYYYMMDD-HHMMSS-<normal|extra>-<score>.krp.

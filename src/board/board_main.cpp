@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "board/board_options.h"
@@ -29,6 +31,11 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  std::error_code siteError;
+  if (!options.site.empty() && !std::filesystem::is_directory(options.site, siteError)) {
+    std::fprintf(stderr, "kessaria-board: --site %s is not a folder\n", options.site.c_str());
+    return 2;
+  }
   std::unique_ptr<BoardStore> store;
   try {
     store = OpenBoardStore(options.db, options.workers);
@@ -42,6 +49,7 @@ int main(int argc, char** argv) {
   settings.readTimeout = options.readTimeout;
   settings.writeTimeout = options.writeTimeout;
   settings.allowOrigins = options.allowOrigins;
+  settings.site = options.site;
   BoardServer server(*store, settings);
   const int port = server.Bind(options.host, options.port);
   if (port < 0) {

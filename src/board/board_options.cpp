@@ -36,7 +36,7 @@ bool IsOrigin(const std::string& origin) {
 const char* BoardUsage() {
   return "usage: kessaria-board --db FILE|postgresql://... [--listen HOST] [--port N]\n"
          "                      [--workers N] [--rate-limit N] [--read-timeout S]\n"
-         "                      [--write-timeout S] [--allow-origin ORIGIN]...\n";
+         "                      [--write-timeout S] [--allow-origin ORIGIN]... [--site FOLDER]\n";
 }
 
 bool ParseBoardOptions(int argc, const char* const* argv, BoardOptions& o, std::string& error) {
@@ -74,6 +74,8 @@ bool ParseBoardOptions(int argc, const char* const* argv, BoardOptions& o, std::
       o.db = value;
     } else if (arg == "--listen") {
       o.host = value;
+    } else if (arg == "--site") {
+      o.site = value;
     } else if (arg == "--allow-origin") {
       if (!IsOrigin(value)) {
         error =

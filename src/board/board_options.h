@@ -12,6 +12,7 @@ struct BoardOptions {
   int readTimeout = 5;                    // seconds a client may take to send its request
   int writeTimeout = 5;                   // seconds a client may take to take the answer
   std::vector<std::string> allowOrigins;  // origins whose pages may call the API
+  std::string site;                       // the web game's files, served at /; empty: none
 };
 
 // Reads the arguments; false with a one-line reason in error.

@@ -9,6 +9,7 @@
 
 #include "board/board_hash.h"
 #include "board/board_name.h"
+#include "board/board_page.h"
 #include "board/board_verify.h"
 #include "board/board_workers.h"
 #include "replay/replay_format.h"
@@ -100,6 +101,13 @@ BoardServer::BoardServer(BoardStore& store, const BoardServerSettings& settings)
   http_.set_write_timeout(settings_.writeTimeout, 0);
   http_.set_keep_alive_timeout(settings_.readTimeout);
   http_.set_keep_alive_max_count(1000);
+  if (!settings_.site.empty()) {
+    // The web game's files, kept by browsers and proxies for ten minutes.
+    http_.set_mount_point("/", settings_.site);
+    http_.set_file_request_handler([](const Request&, Response& res) {
+      res.set_header("Cache-Control", "public, max-age=600");
+    });
+  }
   Routes();
 }
 
@@ -147,6 +155,7 @@ void BoardServer::Routes() {
             [this](const Request& req, Response& res) { GetRun(req, res); });
   http_.Get(R"(/api/v1/runs/(\d{1,18})\.krp)",
             [this](const Request& req, Response& res) { GetReplay(req, res); });
+  http_.Get("/board", [this](const Request&, Response& res) { GetPage(res); });
   http_.Get("/healthz", [this](const Request&, Response& res) {
     store_.Ping();
     Send(res, 200, json{{"status", "ok"}});
@@ -279,4 +288,11 @@ void BoardServer::GetReplay(const Request& req, Response& res) {
   }
   res.set_header("Content-Disposition", "attachment; filename=\"run-" + id + ".krp\"");
   res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
+}
+
+void BoardServer::GetPage(Response& res) {
+  const std::string page =
+      BoardPageHtml(store_.Board(0, kBoardPageRuns, 0), store_.Board(1, kBoardPageRuns, 0));
+  res.set_header("Cache-Control", "public, max-age=600");
+  res.set_content(page, "text/html; charset=utf-8");
 }

@@ -20,6 +20,7 @@ struct BoardServerSettings {
   int readTimeout = 5;
   int writeTimeout = 5;
   std::vector<std::string> allowOrigins;
+  std::string site;  // a folder served at / (the web game); empty: none
 };
 
 class BoardServer {
@@ -40,6 +41,7 @@ class BoardServer {
   void GetBoard(const httplib::Request& req, httplib::Response& res);
   void GetRun(const httplib::Request& req, httplib::Response& res);
   void GetReplay(const httplib::Request& req, httplib::Response& res);
+  void GetPage(httplib::Response& res);
 
   BoardStore& store_;
   BoardServerSettings settings_;

@@ -37,19 +37,7 @@ std::string NewBoardDatabase(const std::string& stem) {
 }
 
 std::string ExecOnBoardDatabase(const std::string& db, const std::string& sql) {
-  PGconn* conn = PQconnectdb(db.c_str());
-  std::string error;
-  if (PQstatus(conn) != CONNECTION_OK) {
-    error = PQerrorMessage(conn);
-  } else {
-    PGresult* r = PQexec(conn, sql.c_str());
-    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
-      error = PQerrorMessage(conn);
-    }
-    PQclear(r);
-  }
-  PQfinish(conn);
-  return error;
+  return ExecAt(db, sql);
 }
 
 }  // namespace test_support

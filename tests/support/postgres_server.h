@@ -13,6 +13,23 @@
 
 namespace test_support {
 
+// Runs one statement on the database at a postgresql:// address; "" or the error.
+inline std::string ExecAt(const std::string& address, const std::string& sql) {
+  PGconn* conn = PQconnectdb(address.c_str());
+  std::string error;
+  if (PQstatus(conn) != CONNECTION_OK) {
+    error = PQerrorMessage(conn);
+  } else {
+    PGresult* r = PQexec(conn, sql.c_str());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
+      error = PQerrorMessage(conn);
+    }
+    PQclear(r);
+  }
+  PQfinish(conn);
+  return error;
+}
+
 class PostgresServer {
  public:
   // bin is the folder of initdb and pg_ctl.
@@ -68,19 +85,7 @@ class PostgresServer {
 
   // Runs one statement on database as the cluster's owner; "" or the error.
   std::string Exec(const std::string& database, const std::string& sql) const {
-    PGconn* conn = PQconnectdb(Address(database).c_str());
-    std::string error;
-    if (PQstatus(conn) != CONNECTION_OK) {
-      error = PQerrorMessage(conn);
-    } else {
-      PGresult* r = PQexec(conn, sql.c_str());
-      if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
-        error = PQerrorMessage(conn);
-      }
-      PQclear(r);
-    }
-    PQfinish(conn);
-    return error;
+    return ExecAt(Address(database), sql);
   }
 
  private:

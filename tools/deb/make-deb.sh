@@ -1,13 +1,19 @@
 #!/bin/sh
 # Builds kessaria_<version>_amd64.deb with CPack in BUILD_DIR (default build-deb), checks it with
 # lintian (no errors allowed), then installs, removes and purges it in a scratch dpkg root.
+# --list prints the Debian packages it installs when missing.
 set -eu
+packages="lintian dpkg-dev fakeroot"
+if [ "${1:-}" = "--list" ]; then
+  echo "$packages"
+  exit 0
+fi
 cd "$(dirname "$0")/../.."
 build=${1:-build-deb}
 jobs=${JOBS:-2}
 
 missing=""
-for package in lintian dpkg-dev fakeroot; do
+for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing="$missing $package"
 done
@@ -18,10 +24,12 @@ if [ -n "$missing" ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
 fi
 
-# A game's launcher goes to /usr/games (Debian policy; lintian checks it).
+# A game's launcher goes to /usr/games (Debian policy; lintian checks it). Only what the package
+# installs is built (the game and its compressed changelog), not the project's tools; a target
+# the package installs but this leaves unbuilt makes cpack fail.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF \
-  -DCMAKE_INSTALL_BINDIR=games
-cmake --build "$build" -j"$jobs"
+  -DCMAKE_INSTALL_BINDIR=games -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+cmake --build "$build" -j"$jobs" --target kessaria kessaria_changelog
 rm -rf "$build/packages"
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/packages/kessaria_*_amd64.deb)

@@ -2,10 +2,14 @@
 """Lists the functions that Asyncify must instrument in the web build: those that can reach an
 import that pauses the program (the animation-frame wait, emscripten_sleep, fd_sync, ...).
 
-Usage: asyncify-only.py PROGRAM.wasm OUT.txt
+Usage: asyncify-only.py PROGRAM.wasm OPTIMISED.wasm OUT.txt
 
 PROGRAM.wasm is a link of the same objects with function names kept (--profiling-funcs) and
-without Asyncify. A function can pause when it calls one that can, or when it makes an indirect
+without Asyncify, unoptimised, so that its calls are the source's. OPTIMISED.wasm is the same link
+optimised as the real one is before Asyncify runs (-Os): a function that no longer exists there
+was inlined into its callers, which can pause too and are listed in its place. The list names only
+functions the real link has, so its link can refuse any name it does not find
+(tools/web/asyncify-link.sh). A function can pause when it calls one that can, or when it makes an indirect
 call whose signature matches a function in the table that can, where both the caller and that
 function are among GAME_INDIRECT: the indirect calls that lead to a wait (the frame pacer calling
 its clock's functions, the scene loop calling the scenes' virtual methods, SDL's present reaching
@@ -71,11 +75,16 @@ def pattern(name):
     return re.sub(r"\*+", "*", text)
 
 
-def main():
-    wasm, out = sys.argv[1], sys.argv[2]
-    through = GAME_INDIRECT
-    text = subprocess.run(["wasm-dis", wasm], check=True, capture_output=True,
+def disassemble(wasm):
+    return subprocess.run(["wasm-dis", wasm], check=True, capture_output=True,
                           text=True).stdout
+
+
+def main():
+    wasm, optimised, out = sys.argv[1], sys.argv[2], sys.argv[3]
+    through = GAME_INDIRECT
+    text = disassemble(wasm)
+    kept = {m.group(1) for m in map(FUNC.match, disassemble(optimised).splitlines()) if m}
     calls = {}      # function -> functions it calls directly
     indirect = {}   # function -> signatures it calls indirectly
     signature = {}  # function -> (params, results)
@@ -122,10 +131,12 @@ def main():
                 paused.add(function)
                 changed = True
 
-    names = sorted({pattern(f) for f in paused if f in calls})
+    can_pause = {f for f in paused if f in calls}
+    names = sorted({pattern(f) for f in can_pause & kept})
     with open(out, "w") as f:
         f.write("\n".join(names) + "\n")
-    print(f"asyncify-only: {len(names)} of {len(calls)} functions can pause", file=sys.stderr)
+    print(f"asyncify-only: {len(can_pause)} of {len(calls)} functions can pause; "
+          f"{len(can_pause - kept)} of them inlined in the optimised link", file=sys.stderr)
 
 
 if __name__ == "__main__":

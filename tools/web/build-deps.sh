@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Builds the web build's libraries (zlib, libpng, SDL2, SDL2_mixer) as static wasm libraries from Debian
-# source packages with Debian's Emscripten, into a cache outside the clone. Prints the install prefix.
+# source packages with Debian's Emscripten, into a cache outside the clone. Prints the install prefix
+# on stdout and nothing else: apt-get's output, the builds' and the messages go to stderr.
 #
 # The cache folder is named after the build recipes, the compiler and SDL2's check results
 # (sdl2-checks.cmake, made from a full configure with this compiler), so a warm cache is used as it
 # stands:   ${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}/web-<hash>/prefix
-# Set-up (packages, deb-src entries, source downloads) happens only on a cold cache.
+# Set-up (packages, deb-src entries, source downloads) happens only on a cold cache. --list prints
+# the Debian packages it installs when missing.
 set -euo pipefail
+# The prefix goes to the caller's stdout (kept as fd 3); whatever else is printed, to stderr.
+exec 3>&1 1>&2
 
 HERE="$(cd "$(dirname "$0")" && pwd)"
 CACHE_ROOT="${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}"
@@ -15,8 +19,15 @@ PACKAGES="emscripten chromium dpkg-dev cmake ninja-build pkg-config python3"
 
 log() { echo "build-deps: $*" >&2; }
 
+# --list: the Debian packages it installs when missing, on one line (for one install round in CI).
+if [ "${1:-}" = "--list" ]; then
+  echo "$PACKAGES" >&3
+  exit 0
+fi
+
+# fd 3 closed: a service that a package starts must not hold the caller's capture open.
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then "$@" 3>&-; else sudo "$@" 3>&-; fi
 }
 
 install_packages() {
@@ -157,12 +168,20 @@ KEY=$( (declare -f build_zlib build_libpng build_sdl2 build_sdl2_mixer && emcc -
 CACHE="$CACHE_ROOT/web-$KEY"
 PREFIX="$CACHE/prefix"
 if [ -f "$CACHE/complete" ]; then
-  echo "$PREFIX"
+  echo "$PREFIX" >&3
   exit 0
 fi
 
-log "cold cache: building into $CACHE"
 as_root mkdir -p "$CACHE_ROOT"
+# One build at a time per cache (CI starts one in the background): a second caller waits for it,
+# then finds the prefix complete.
+exec 4>"$CACHE_ROOT/.web-$KEY.lock"
+flock 4
+if [ -f "$CACHE/complete" ]; then
+  echo "$PREFIX" >&3
+  exit 0
+fi
+log "cold cache: building into $CACHE"
 WORK="$CACHE_ROOT/web-$KEY.work"
 rm -rf "$WORK" "$CACHE"
 mkdir -p "$WORK/src" "$WORK/build" "$PREFIX"
@@ -186,4 +205,4 @@ cp "$WORK/versions" "$CACHE/versions"
 touch "$CACHE/complete"
 rm -rf "$WORK"
 log "done: $(tr '\n' ';' <"$CACHE/versions")"
-echo "$PREFIX"
+echo "$PREFIX" >&3

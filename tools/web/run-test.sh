@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # make web-test: installs Debian's npm when missing and the test's npm packages once (no browser
 # download), then drives the page in $1 (build-web) with the system's chromium.
+# --list prints the Debian package it installs when missing (npm, when the machine has none).
 set -euo pipefail
+if [ "${1:-}" = "--list" ]; then
+  command -v npm >/dev/null || echo npm
+  exit 0
+fi
 HERE="$(cd "$(dirname "$0")" && pwd)"
 BUILD="$(cd "${1:-build-web}" && pwd)"
 if ! command -v npm >/dev/null; then

@@ -5,8 +5,11 @@
 #
 # The cache folder is named after a hash of the offered source versions, the compiler, the
 # toolchain file and this script, so any change there builds a fresh prefix and a warm cache
-# costs only the hash. KESSARIA_DEPS_CACHE overrides the cache root.
+# costs only the hash. KESSARIA_DEPS_CACHE overrides the cache root. --list prints the Debian
+# packages it installs when missing.
 set -eu
+# The prefix goes to the caller's stdout (kept as fd 3); whatever else is printed, to stderr.
+exec 3>&1 1>&2
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -19,8 +22,16 @@ xdotool imagemagick dpkg-dev cmake pkg-config googletest"
 
 log() { echo "windows-setup: $*" >&2; }
 
+# --list: the Debian packages it installs when missing, on one line (for one install round in CI).
+if [ "${1:-}" = "--list" ]; then
+  # shellcheck disable=SC2086
+  echo $packages >&3
+  exit 0
+fi
+
+# fd 3 closed: a service that a package starts must not hold the caller's capture open.
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then "$@" 3>&-; else sudo "$@" 3>&-; fi
 }
 
 install_packages() {
@@ -235,7 +246,7 @@ stamp=$cache_root/win64-known-$(local_key)
 if [ -f "$stamp" ]; then
   prefix=$(cat "$stamp")
   if [ -f "$prefix/.complete" ] && [ -f "$prefix/versions.txt" ]; then
-    echo "$prefix"
+    echo "$prefix" >&3
     exit 0
   fi
 fi
@@ -244,7 +255,7 @@ key=$(cache_key)
 prefix=$cache_root/win64-$key
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix" >"$cache_root/win64-known-$(local_key)"
-  echo "$prefix"
+  echo "$prefix" >&3
   exit 0
 fi
 
@@ -271,4 +282,4 @@ if [ ! -f "$prefix/.complete" ]; then
 fi
 # ensure_deb_src may have updated the lists: name the stamp after them as they are now.
 echo "$prefix" >"$cache_root/win64-known-$(local_key)"
-echo "$prefix"
+echo "$prefix" >&3

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <mutex>
+#include <utility>
 
 #include "platform/screen/scaling.h"
 
@@ -17,6 +19,8 @@ constexpr size_t kMaxChars = 40;
 
 std::string g_text;
 unsigned g_shownAt = 0;
+std::mutex g_laterMutex;
+std::string g_later;  // a message from another thread, not shown yet
 
 // Each glyph is five rows of three bits, the leftmost column in the highest bit.
 struct Glyph {
@@ -44,6 +48,11 @@ void ShowOverlay(const std::string& text) {
   g_shownAt = SDL_GetTicks();
 }
 
+void ShowOverlayLater(const std::string& text) {
+  std::lock_guard lock(g_laterMutex);
+  g_later = text;
+}
+
 std::string_view OverlayText(unsigned nowMillis) {
   if (g_text.empty() || nowMillis - g_shownAt >= static_cast<unsigned>(kOverlayMillis)) return {};
   return g_text;
@@ -59,6 +68,10 @@ bool GlyphCell(char c, int x, int y) {
 }
 
 void DrawOverlay(SDL_Renderer* renderer, const PixelRect& picture) {
+  {
+    std::lock_guard lock(g_laterMutex);
+    if (!g_later.empty()) ShowOverlay(std::exchange(g_later, std::string()));
+  }
   const std::string_view text = OverlayText(SDL_GetTicks());
   if (!renderer || text.empty() || picture.w <= 0) return;
   // Cells of about 1/160 of the picture's height, so the text keeps its size on the picture.

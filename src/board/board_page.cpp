@@ -1,0 +1,109 @@
+// The /board page: two tables of rank, name, score, length and date; every name escaped.
+#include "board/board_page.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+// A game's length from its frames (60 a second) as m:ss.
+std::string Length(uint32_t frames) {
+  const uint32_t seconds = frames / 60;
+  char text[32];
+  std::snprintf(text, sizeof text, "%u:%02u", seconds / 60, seconds % 60);
+  return text;
+}
+
+// The day a run was sent, YYYY-MM-DD in UTC.
+std::string Day(int64_t submittedMs) {
+  const std::time_t when = static_cast<std::time_t>(submittedMs / 1000);
+  std::tm utc{};
+  char text[16] = "";
+  if (gmtime_r(&when, &utc)) std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
+  return text;
+}
+
+std::string Table(const char* mode, const char* title, const std::vector<RunRow>& runs) {
+  std::string html = std::string("<h2>") + title + "</h2>\n<table id=\"" + mode +
+                     "\">\n<thead><tr><th>Rank</th><th>Name</th><th>Score</th><th>Length</th>"
+                     "<th>Date</th><th></th></tr></thead>\n<tbody>\n";
+  for (const RunRow& run : runs) {
+    const std::string id = std::to_string(run.id);
+    html += "<tr><td>" + std::to_string(run.rank) + "</td><td>" + EscapeHtml(run.name) +
+            "</td><td>" + std::to_string(run.score) + "</td><td>" + Length(run.frames) +
+            "</td><td>" + Day(run.submittedMs) +
+            "</td><td><a href=\"/index.html?replay=/api/v1/runs/" + id +
+            ".krp\">watch</a></td></tr>\n";
+  }
+  if (runs.empty()) html += "<tr><td colspan=\"6\">No runs yet.</td></tr>\n";
+  return html + "</tbody>\n</table>\n";
+}
+
+// Reloads both tables from the API every 30 seconds; names go in as text, never as HTML.
+constexpr const char* kScript = R"(<script>
+(function () {
+  function length(frames) {
+    var s = Math.floor(frames / 60), r = s % 60;
+    return Math.floor(s / 60) + ':' + (r < 10 ? '0' : '') + r;
+  }
+  function cell(row, text) { row.insertCell().textContent = String(text); }
+  function refresh(mode) {
+    fetch('/api/v1/boards/' + mode + '?limit=100').then(function (r) {
+      return r.ok ? r.json() : null;
+    }).then(function (board) {
+      if (!board) return;
+      var body = document.querySelector('#' + mode + ' tbody');
+      body.textContent = '';
+      board.runs.forEach(function (run) {
+        var row = body.insertRow();
+        cell(row, run.rank); cell(row, run.name); cell(row, run.score);
+        cell(row, length(run.frames));
+        cell(row, String(run.submitted || '').slice(0, 10));
+        var a = document.createElement('a');
+        a.href = '/index.html?replay=/api/v1/runs/' + encodeURIComponent(run.id) + '.krp';
+        a.textContent = 'watch';
+        row.insertCell().appendChild(a);
+      });
+    }).catch(function () {});
+  }
+  setInterval(function () { refresh('normal'); refresh('extra'); }, 30000);
+})();
+</script>
+)";
+
+}  // namespace
+
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string BoardPageHtml(const std::vector<RunRow>& normal, const std::vector<RunRow>& extra) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\">\n"
+         "<title>Kessaria board</title>\n</head>\n<body>\n<h1>Kessaria board</h1>\n"
+         "<p>Every score here was played again by the server from its replay.</p>\n" +
+         Table("normal", "Normal", normal) + Table("extra", "Extra", extra) + kScript +
+         "</body>\n</html>\n";
+}

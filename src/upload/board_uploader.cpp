@@ -1,0 +1,201 @@
+// The board uploader's thread: a queue of replay names, posted one after another.
+#include "upload/board_uploader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "files/whole_file.h"
+#include "platform/screen/overlay.h"
+#include "upload/board_post.h"
+#include "upload/sent_list.h"
+
+namespace fs = std::filesystem;
+
+// The state the game thread and the uploader's thread share; the thread keeps it alive.
+struct BoardUploader::Shared {
+  std::string address;
+  fs::path folder;
+  BoardOutcomeSink sink;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::string> queue;
+  bool stopping = false;
+  bool busy = false;
+  bool done = false;
+  std::atomic<bool> cancel{false};
+};
+
+namespace {
+
+constexpr uint64_t kMaxReplaySize = 2 << 20;
+
+// The value of "key":<number> in a JSON answer, or -1.
+long JsonNumber(const std::string& body, const std::string& key) {
+  const size_t at = body.find("\"" + key + "\":");
+  if (at == std::string::npos) return -1;
+  size_t i = at + key.size() + 3;
+  long value = 0;
+  bool any = false;
+  while (i < body.size() && body[i] >= '0' && body[i] <= '9' && value < 100000000) {
+    value = value * 10 + (body[i++] - '0');
+    any = true;
+  }
+  return any ? value : -1;
+}
+
+// The board's "error" line, its escapes left as they are, control characters dropped.
+std::string JsonError(const std::string& body) {
+  const std::string key = "\"error\":\"";
+  const size_t at = body.find(key);
+  if (at == std::string::npos) return {};
+  std::string text;
+  for (size_t i = at + key.size(); i < body.size() && text.size() < 200; ++i) {
+    if (body[i] == '"' && body[i - 1] != '\\') break;
+    if (static_cast<unsigned char>(body[i]) >= ' ') text += body[i];
+  }
+  return text;
+}
+
+void Run(const std::shared_ptr<BoardUploader::Shared>& s) {
+  std::set<std::string> sent = ReadSentList(s->folder);
+  for (;;) {
+    std::string name;
+    {
+      std::unique_lock lock(s->mutex);
+      s->busy = false;
+      s->wake.notify_all();
+      s->wake.wait(lock, [&] { return s->stopping || !s->queue.empty(); });
+      if (s->stopping) break;
+      name = s->queue.front();
+      s->queue.pop_front();
+      s->busy = true;
+    }
+    if (sent.count(name)) continue;
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile((s->folder / name).string().c_str(), bytes, kMaxReplaySize) !=
+        ReadResult::kOk) {
+      s->sink({"", "kessaria: board: " + name + ": cannot be read"});
+      continue;
+    }
+    const BoardPostResult result = PostReplay(s->address, bytes, s->cancel);
+    if (s->cancel.load()) break;
+    if (BoardAnswerIsFinal(result.status)) {
+      sent.insert(name);
+      if (!SaveSentList(s->folder, sent)) {
+        s->sink({"", std::string("kessaria: board: cannot write ") + kSentListName});
+      }
+    }
+    s->sink(DescribeBoardAnswer(name, result.status, result.body, result.error));
+    if (!BoardAnswerIsFinal(result.status)) {
+      // The board is down or busy: the rest waits for the next replay of this run, or the
+      // next start.
+      std::lock_guard lock(s->mutex);
+      s->queue.clear();
+    }
+  }
+  std::lock_guard lock(s->mutex);
+  s->busy = false;
+  s->done = true;
+  s->wake.notify_all();
+}
+
+// The replays of folder not yet answered, oldest name first; the best-*.krp copies aside.
+std::vector<std::string> Unsent(const fs::path& folder) {
+  const std::set<std::string> sent = ReadSentList(folder);
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!IsReplayListName(name) || name.rfind("best-", 0) == 0 || sent.count(name)) continue;
+    if (it->is_regular_file(ec)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+bool BoardAnswerIsFinal(int status) {
+  return status == 201 || status == 400 || status == 409 || status == 422;
+}
+
+BoardOutcome DescribeBoardAnswer(const std::string& file, int status, const std::string& body,
+                                 const std::string& error) {
+  const std::string head = "kessaria: board: " + file + ": ";
+  const std::string said = JsonError(body);
+  switch (status) {
+    case 0:
+      return {"board not reached - sent later", head + "not reached (" + error + "), sent later"};
+    case 201: {
+      const long rank = JsonNumber(body, "rank");
+      const std::string r = rank > 0 ? std::to_string(rank) : "?";
+      return {"best " + r + " on the board", head + "on the board, rank " + r};
+    }
+    case 409:
+      return {"already on the board", head + "already on the board"};
+    case 422:
+      return {"board: does not play as recorded", head + "refused: " + said};
+    case 400:
+      return {"board refused the replay", head + "refused: " + said};
+    default:
+      return {"board answered " + std::to_string(status) + " - sent later",
+              head + "answered " + std::to_string(status) +
+                  (said.empty() ? "" : " (" + said + ")") + ", sent later"};
+  }
+}
+
+BoardUploader::BoardUploader(const BoardSettings& settings, const fs::path& folder,
+                             BoardOutcomeSink sink)
+    : shared_(std::make_shared<Shared>()) {
+  shared_->address = BoardRunsAddress(settings);
+  shared_->folder = folder;
+  shared_->sink = std::move(sink);
+  for (const std::string& name : Unsent(folder)) shared_->queue.push_back(name);
+  std::thread([s = shared_] { Run(s); }).detach();
+}
+
+BoardUploader::~BoardUploader() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->stopping = true;
+  shared_->cancel = true;
+  shared_->wake.notify_all();
+  shared_->wake.wait_for(lock, std::chrono::milliseconds(900), [&] { return shared_->done; });
+}
+
+void BoardUploader::Add(const std::string& name) {
+  if (!IsReplayListName(name)) return;
+  std::lock_guard lock(shared_->mutex);
+  shared_->queue.push_back(name);
+  shared_->wake.notify_all();
+}
+
+bool BoardUploader::WaitIdle(int timeoutMillis) {
+  std::unique_lock lock(shared_->mutex);
+  return shared_->wake.wait_for(lock, std::chrono::milliseconds(timeoutMillis), [&] {
+    return shared_->done || (!shared_->busy && shared_->queue.empty());
+  });
+}
+
+std::unique_ptr<BoardUploader> StartBoardUploads(const fs::path& folder) {
+  const BoardSettings settings = LoadBoardSettings();
+  if (settings.url.empty()) return nullptr;
+  const std::string problem = BoardSettingsProblem(settings);
+  if (!problem.empty() || !BoardPostBuiltIn()) {
+    std::fprintf(stderr, "kessaria: board: nothing sent: %s\n",
+                 problem.empty() ? "this build does not send replays" : problem.c_str());
+    return nullptr;
+  }
+  return std::make_unique<BoardUploader>(settings, folder, [](const BoardOutcome& outcome) {
+    std::fprintf(stderr, "%s\n", outcome.line.c_str());
+    if (!outcome.corner.empty()) ShowOverlayLater(outcome.corner);
+  });
+}

@@ -1,5 +1,6 @@
-// Posting one replay to the board over HTTP. Each system has its own unit (board_post_curl.cpp
-// with libcurl; board_post_none.cpp where the game has no uploader of its own), chosen by CMake.
+// Posting one replay to the board over HTTP. Each system has its own unit, chosen by CMake:
+// board_post_posix.cpp with libcurl; board_post_portable.cpp where the game has no uploader of
+// its own (Windows, and the web page, which posts with fetch).
 #pragma once
 #include <atomic>
 #include <cstdint>

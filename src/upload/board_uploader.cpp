@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "files/whole_file.h"
-#include "platform/screen/overlay.h"
+#include "platform/screen.h"
 #include "upload/board_post.h"
 #include "upload/sent_list.h"
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/screen.h"
+
 struct SDL_Renderer;
 struct PixelRect;
 
@@ -12,8 +14,6 @@ constexpr int kOverlayMillis = 1000;
 
 // Shows text (letters, digits, space and . : - /) from now on, replacing any message.
 void ShowOverlay(const std::string& text);
-// Shows text as ShowOverlay does, from any thread: taken up when the picture is next drawn.
-void ShowOverlayLater(const std::string& text);
 // The message shown at nowMillis (SDL ticks), or "" when none is.
 std::string_view OverlayText(unsigned nowMillis);
 // True where the 3x5 glyph of c has a lit cell (column x 0..2, row y 0..4).

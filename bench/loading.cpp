@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/scene.h"
 #include "drawing/image_store.h"
 #include "drawing/png_decode.h"
 #include "files/file_limits.h"
@@ -19,6 +18,7 @@
 #include "platform/draw.h"
 #include "platform/lifecycle.h"
 #include "platform/scripted.h"
+#include "scene/scene.h"
 #include "stage/stage_scene.h"
 #include "stage/stage_state.h"
 

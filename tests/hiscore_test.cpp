@@ -1,5 +1,5 @@
 // hisc.sav: what loads, what is reported and deleted, what a save leaves on disk.
-#include "app/hiscore.h"
+#include "settings/hiscore.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,9 +1,9 @@
 // Watching a replay: the stage scene once, its input from the file.
 #include "app/replay_watch.h"
 
-#include "app/scene.h"
 #include "platform/input_devices.h"
 #include "replay/replay_player.h"
+#include "scene/scene.h"
 #include "stage/stage_scene.h"
 
 void WatchReplay(const Replay& replay) {

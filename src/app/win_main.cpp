@@ -9,8 +9,6 @@
 
 #include "app/app_main.h"
 #include "app/command_line.h"
-#include "app/config.h"
-#include "app/player_settings.h"
 #include "app/replay_watch.h"
 #include "platform/draw.h"
 #include "platform/lifecycle.h"
@@ -21,6 +19,8 @@
 #include "platform/video.h"
 #include "platform/volume.h"
 #include "replay/replay_load.h"
+#include "settings/config.h"
+#include "settings/player_settings.h"
 
 namespace {
 

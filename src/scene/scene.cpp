@@ -1,5 +1,5 @@
 // The globals that scenes share.
-#include "app/scene.h"
+#include "scene/scene.h"
 
 int32_t g_nextScene = 0;
 int32_t g_stageNumber = 0;

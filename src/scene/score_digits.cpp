@@ -1,5 +1,5 @@
 // The score digits of the title and the stage, drawn from the 60x60 cells of score_number.png.
-#include "render/score_digits.h"
+#include "scene/score_digits.h"
 
 #include "platform/draw.h"
 

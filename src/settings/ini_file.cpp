@@ -5,7 +5,7 @@
 // after it); names and values are trimmed of blanks, names compare without regard to ASCII
 // case, and the first section and the first key of a name count. Any other line (comments,
 // blank lines, text) is kept as it is and otherwise ignored.
-#include "app/ini_file.h"
+#include "settings/ini_file.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 // hisc.sav: the best score of each game mode, loaded at start-up and saved at exit.
-#include "app/hiscore.h"
+#include "settings/hiscore.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Escaping outside text for the terminal: printable UTF-8 stays, every other byte is \xNN.
-#include "app/terminal_text.h"
+#include "settings/terminal_text.h"
 
 #include <cstddef>
 #include <cstdint>

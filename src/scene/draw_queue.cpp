@@ -1,5 +1,5 @@
 // The draw queue: entries in queuing order, flushed greatest key first with a stable sort.
-#include "render/draw_queue.h"
+#include "scene/draw_queue.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,9 +1,9 @@
 // The full-screen fade box.
-#include "render/fill_effect.h"
+#include "scene/fill_effect.h"
 
 #include "platform/draw.h"
 #include "platform/screen.h"
-#include "render/draw_queue.h"
+#include "scene/draw_queue.h"
 
 void FillEffect::Draw(int /*arg*/) {
   SetBlendMode(mode, param);

@@ -1,11 +1,11 @@
 // The volume settings in config.ini, read at start-up and written back at exit.
-#include "app/config.h"
+#include "settings/config.h"
 
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include "app/ini_file.h"
+#include "settings/ini_file.h"
 
 int32_t g_wavVolume = 255;
 int32_t g_musicVolume = 255;

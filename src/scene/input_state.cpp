@@ -1,5 +1,5 @@
 // The per-frame input state: keyboard and four joypads merged into button bits.
-#include "input/input_state.h"
+#include "scene/input_state.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The window and key settings of config.ini.
-#include "app/player_settings.h"
+#include "settings/player_settings.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/ini_file.h"
-#include "app/terminal_text.h"
 #include "platform/key_bindings.h"
+#include "settings/ini_file.h"
+#include "settings/terminal_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "render/draw_queue.h"
+#include "scene/draw_queue.h"
 
 constexpr int kFadeFrames = 40;
 

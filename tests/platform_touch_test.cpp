@@ -253,6 +253,17 @@ TEST_F(Touch, EventsSdlMakesFromTheOtherDeviceDoNotCountTwice) {
   NextFrame();
 }
 
+TEST_F(Touch, PageButtonsActAtTheNextPumpAsFingersDo) {
+  // A button tapped between two frames: held in the next frame even though already let go.
+  QueuePageKey(KEY_P, true);
+  QueuePageKey(KEY_P, false);
+  EXPECT_EQ(IsKeyDown(KEY_P), 0);
+  NextFrame();
+  EXPECT_EQ(IsKeyDown(KEY_P), 1);
+  NextFrame();
+  EXPECT_EQ(IsKeyDown(KEY_P), 0);
+}
+
 TEST_F(Touch, TitleModeLineSwitchesElsewhereStartsAndSlidesChangeNothing) {
   Window(640, 480, ScalingMode::kSharp, false);
   TouchLayout title;

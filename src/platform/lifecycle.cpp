@@ -114,6 +114,7 @@ void HandleEvent(const SDL_Event& event) {
       PadRemoved(event.jdevice.which);
       break;
     default:
+      HandleTouchEvent(event);  // the page's buttons
       break;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "platform/audio.h"
 #include "platform/input/touch_keys.h"
 #include "platform/input/touch_page.h"
 #include "platform/window.h"
@@ -24,6 +25,8 @@ struct Pointer {
 };
 
 std::array<Pointer, kMaxPointers> g_pointers{};
+// SDL's event type of the page's keys; 0 until the first is queued.
+Uint32 g_pageKeyEvent = 0;
 TouchLayout g_layout;
 
 Pointer* Find(SDL_TouchID device, SDL_FingerID finger) {
@@ -94,7 +97,29 @@ const TouchLayout& CurrentTouchLayout() {
   return g_layout;
 }
 
+void QueuePageKey(int code, bool down) {
+  if (g_pageKeyEvent == 0) {
+    const Uint32 type = SDL_RegisterEvents(1);
+    if (type == static_cast<Uint32>(-1)) return;
+    g_pageKeyEvent = type;
+  }
+  SDL_Event event{};
+  event.type = g_pageKeyEvent;
+  event.user.code = code;
+  event.user.data1 = down ? &g_pageKeyEvent : nullptr;
+  SDL_PushEvent(&event);
+}
+
 bool HandleTouchEvent(const SDL_Event& event) {
+  if (g_pageKeyEvent != 0 && event.type == g_pageKeyEvent) {
+    if (event.user.data1 != nullptr) {
+      OpenDeferredAudio();  // the button's touch is the player's gesture
+      PressTouchKey(event.user.code);
+    } else {
+      ReleaseTouchKey(event.user.code);
+    }
+    return true;
+  }
   switch (event.type) {
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:

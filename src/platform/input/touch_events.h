@@ -12,9 +12,13 @@ union SDL_Event;
 void SetTouchLayout(const TouchLayout& layout);
 // The zones in use.
 const TouchLayout& CurrentTouchLayout();
-// Inside the platform: handles a finger or mouse button or motion event; false for any other.
+// Inside the platform: handles a finger, mouse button or motion event, or a queued page key
+// (whose press opens the sound a gesture waits for); false for any other.
 // Mouse events SDL makes from fingers, and finger events it makes from the mouse, are left out.
 bool HandleTouchEvent(const SDL_Event& event);
+// Inside the platform: a page button (on the web) went down or up, between frames: the key is
+// held or let go as a finger would, in order with the window's events at the next pump.
+void QueuePageKey(int code, bool down);
 // Inside the platform: a new frame's events begin.
 void StartTouchFrame();
 // Inside the platform: every finger and button lets go (focus lost, platform ended).

@@ -2,16 +2,18 @@
 // its body), and its buttons give the game their keys through kessaria_page_key.
 #include <emscripten.h>
 
-#include "platform/audio.h"
-#include "platform/input/touch_keys.h"
+#include "platform/input/touch_events.h"
 #include "platform/input/touch_page.h"
 #include "platform/input_devices.h"
 
 namespace {
 
 EM_JS(void, MarkGameOn, (int inGame), {
-  if (typeof document != = "undefined" && document.body) {
-    document.body.classList.toggle("kessaria-in-game", inGame != = 0);
+  if (!document.body) return;
+  if (inGame) {
+    document.body.classList.add("kessaria-in-game");
+  } else {
+    document.body.classList.remove("kessaria-in-game");
   }
 });
 
@@ -28,16 +30,10 @@ void ShowGameButtons(bool inGame) {
 
 extern "C" {
 
-// A page button went down (1) or up (0): it holds its key as a finger would. Codes other than
-// the buttons' are ignored.
+// A page button went down (1) or up (0): it holds its key as a finger would, from the next
+// pump on. Codes other than the buttons' are ignored.
 EMSCRIPTEN_KEEPALIVE void kessaria_page_key(int code, int down) {
-  if (!PageKey(code)) return;
-  if (down != 0) {
-    OpenDeferredAudio();  // the button's touch is the player's first gesture, too
-    PressTouchKey(code);
-  } else {
-    ReleaseTouchKey(code);
-  }
+  if (PageKey(code)) QueuePageKey(code, down != 0);
 }
 
 }  // extern "C"

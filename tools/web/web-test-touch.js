@@ -89,13 +89,17 @@ module.exports = async function touchTest({ browser, url, folder, root, check, w
     await page.touchscreen.tap(r.x + r.w / 2, r.y + r.h / 2);
   }
 
+  // A miss stops the catchers for a few seconds, so a tap the game did not take is tried again.
   async function moves(page, where, tap) {
     for (const pos of [2, 1, 0]) {  // ends on the left, where the first jumper comes down
-      await tap(pos);
-      const seen = await waitFor(`catchers at ${pos}`, 3000, async () => {
-        const c = await catchers(page);
-        return { ok: c.pos === pos && c.m >= 0.3, c };
-      });
+      let seen = { ok: false };
+      for (let attempt = 0; attempt < 8 && !seen.ok; ++attempt) {
+        await tap(pos);
+        seen = await waitFor(`catchers at ${pos}`, 1500, async () => {
+          const c = await catchers(page);
+          return { ok: c.pos === pos && c.m >= 0.3, c };
+        });
+      }
       check(seen.ok, `${where}: a tap moves the catchers to position ${pos}`, JSON.stringify(seen.c));
     }
   }

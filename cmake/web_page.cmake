@@ -75,3 +75,4 @@ set_target_properties(kessaria PROPERTIES
   CXX_LINKER_LAUNCHER ${CMAKE_SOURCE_DIR}/tools/web/asyncify-link.sh)
 
 configure_file(${_web}/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+configure_file(${_web}/touch.js ${CMAKE_BINARY_DIR}/touch.js COPYONLY)

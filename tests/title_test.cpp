@@ -13,6 +13,7 @@
 #include "app/config.h"
 #include "app/scene.h"
 #include "input/input_state.h"
+#include "platform/input/touch_events.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
@@ -341,6 +342,10 @@ TEST_F(TitleTest, BestScoreOfTheModeAndTheHints) {
     EXPECT_TRUE(Drew(frame, "res/img/title_hiscore.png"));
     EXPECT_EQ(Drew(frame, "res/img/title_down.png"), c.hint && std::string(c.hint) == "down");
     EXPECT_EQ(Drew(frame, "res/img/title_up.png"), c.hint && std::string(c.hint) == "up");
+    // A touch on the hint's line switches exactly when the hint is drawn.
+    const TouchLayout& touch = CurrentTouchLayout();
+    EXPECT_EQ(touch.scene, TouchScene::kTitle);
+    EXPECT_EQ(touch.modeLineKey, !c.hint ? 0 : std::string(c.hint) == "down" ? KEY_DOWN : KEY_UP);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "app/scene.h"
 #include "input/input_state.h"
 #include "platform/draw.h"
+#include "platform/input/touch_events.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
@@ -150,6 +151,9 @@ void StageFire::Run() {
   const RunningStage running(state);
   StageInputTap* tap = g_inputTap;
   SetWindowTitle("Kessaria");
+  TouchLayout touch;
+  touch.scene = TouchScene::kStage;
+  SetTouchLayout(touch);
   phase = PHASE_OPEN;
   fade.count = 0;
   LoadStageAssets(state);

@@ -16,7 +16,7 @@ const kWidth = 640;
 const kHeight = 480;
 const kBest = 12345;  // the best score written into the browser's storage
 const kFirstFrameGoalMs = 1500;
-const kPageFiles = ["index.html", "kessaria.js", "kessaria.wasm", "kessaria.data"];
+const kPageFiles = ["index.html", "touch.js", "kessaria.js", "kessaria.wasm", "kessaria.data"];
 const kMaxPageBytes = 4000000;
 
 const failures = [];
@@ -388,6 +388,8 @@ async function main() {
     check(kept.ok, "a higher best saved by another tab outlives this tab's save at exit",
           `stored best ${kept.best}`);
     await page.close();
+
+    await require("./web-test-touch.js")({ browser, url, folder, root, check, waitFor, sleep, installPixelHelpers });
   } finally {
     await browser.close();
     server.kill();

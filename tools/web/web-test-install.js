@@ -82,6 +82,7 @@ module.exports = async function installTests(t) {
     await manifest(t, page, url);
 
     const worker = await waitFor("service worker", 30000, () => page.evaluate(workerState));
+    const installed = Date.now();
     check(worker.ok, "the service worker is active and controls the page after the first load",
           `${worker.active}, caches ${worker.caches}`);
     const wanted = kFolderFiles.filter((f) => f !== "sw.js").join(" ");
@@ -99,7 +100,10 @@ module.exports = async function installTests(t) {
     await page.close();
 
     // A new build on the server (index.html changed, its worker written again): the next visit
-    // finds it, the new worker takes over, serves the new file and leaves one cache.
+    // finds it, the new worker takes over, serves the new file and leaves one cache. Chromium
+    // skips a check for a new worker that comes seconds after the last one: the new build comes
+    // a while after the first visit, as it would.
+    await sleep(Math.max(0, installed + 10000 - Date.now()));
     const index = path.join(site, "index.html");
     fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace("</body>", "<!-- next build -->\n</body>"));
     execFileSync("python3", [path.join(root, "tools", "web", "page-worker.py"),

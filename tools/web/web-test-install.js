@@ -101,7 +101,7 @@ module.exports = async function installTests(t) {
 
     // A new build on the server (index.html changed, its worker written again): the next visit
     // finds it, the new worker takes over, serves the new file and leaves one cache. Chromium
-    // skips a check for a new worker that comes seconds after the last one: the new build comes
+    // was seen to skip a check for a new worker seconds after the last one: the new build comes
     // a while after the first visit, as it would.
     await sleep(Math.max(0, installed + 10000 - Date.now()));
     const index = path.join(site, "index.html");
@@ -111,17 +111,27 @@ module.exports = async function installTests(t) {
                              ...kFolderFiles.filter((f) => f !== "sw.js")]);
     page = await t.open(browser, url);
     // Only the caches are polled: a request through the worker would keep it busy, and the
-    // browser checks for a new worker once the old one is idle.
-    const next = await waitFor("next build", 30000, async () => {
+    // browser checks for a new worker once the old one is idle. The page asks for a check as it
+    // starts; on a busy machine Chromium may still skip it as too soon after the last, and then
+    // the test asks again.
+    const replaced = async () => {
       const state = await page.evaluate(workerState);
       return { ok: state.ok && state.caches.split(" ").length === 1 && state.caches !== worker.caches,
                caches: state.caches };
-    });
+    };
+    let next = await waitFor("next build", 15000, replaced);
+    next.by = "the page's own check";
+    for (let attempt = 0; attempt < 3 && !next.ok; ++attempt) {
+      await page.evaluate(() => navigator.serviceWorker.getRegistration()
+                                    .then((r) => r.update()).catch(() => {}));
+      next = await waitFor("next build", 10000, replaced);
+      next.by = `a check the test asked for (${attempt + 1})`;
+    }
     next.served = await page.evaluate(async () => (await (await fetch("index.html")).text())
                                                       .includes("next build"));
     next.ok = next.ok && next.served;
     check(next.ok, "a new build's worker replaces the old build's files and cache",
-          `caches ${next.caches}, new index.html served: ${next.served}`);
+          `caches ${next.caches}, new index.html served: ${next.served}, found by ${next.by}`);
     await page.close();
 
     // A pad plugged in before the page loads: A on the title starts the game, B and X move the

@@ -51,7 +51,8 @@ build-asan: deps-test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKESSARIA_SANITIZE=ON -DKESSARIA_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
-# The web page in $(WEB_BUILD)/; its libraries are built once into a cache outside the clone.
+# The web page's files alone in $(WEB_BUILD)/page/, to upload; its libraries are built once into a
+# cache outside the clone.
 # emcc needs Debian's node modules (acorn) when the machine's node is not Debian's.
 # The desktop build's rsf tool packs res/ for the page.
 web: configure
@@ -59,11 +60,11 @@ web: configure
 	prefix=$$(./tools/setup-prefix.sh ./tools/web/build-deps.sh) && \
 	  emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESSARIA_WEB_DEPS="$$prefix" \
 	    -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" -DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF
-	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS) --target kessaria
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS) --target web_page
 
 web-test: web
 	./tools/web/asyncify-link-test.sh
-	./tools/web/run-test.sh $(WEB_BUILD)
+	./tools/web/run-test.sh $(WEB_BUILD)/page
 
 # The canvas's tests built for the web and run under node, on the wasm SIMD routines the page
 # draws with; GoogleTest and Google Benchmark for wasm are built once into a cache outside the

@@ -1,7 +1,7 @@
 // The page played by touch in a phone-sized Chromium, landscape and portrait, with real touch
 // events (the DevTools protocol's): a tap starts a game, taps on the picture's thirds (landscape)
 // or on the buttons below it (portrait) move the catchers, pause and back act, and in portrait
-// nothing the page draws covers the picture. Screenshots of both go to <build>/screenshots/.
+// nothing the page draws covers the picture. Screenshots of both go to screenshots/ beside the page's folder (build-web/screenshots/).
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -16,7 +16,8 @@ const kImages = ["img/title_bg.png", "img/fire_BG.png", kCatcherImage];
 
 module.exports = async function touchTest({ browser, url, folder, root, check, waitFor, sleep,
                                             installPixelHelpers }) {
-  const shots = path.join(folder, "screenshots");
+  // Beside the page's folder, never in it (the folder holds only what is uploaded).
+  const shots = path.join(path.dirname(folder), "screenshots");
   fs.mkdirSync(shots, { recursive: true });
 
   async function open(size) {

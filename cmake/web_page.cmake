@@ -64,11 +64,14 @@ target_link_options(kessaria PRIVATE
   # Optimised for size: the page, script, wasm and data are meant to stay within 4 MB.
   -Os
   "SHELL:--pre-js ${_web}/storage.js"
+  "SHELL:--pre-js ${_web}/board.js"
+  "SHELL:--pre-js ${_web}/watch.js"
   "SHELL:--preload-file ${_rsf}@/res.rsf")
 add_custom_command(TARGET kessaria POST_BUILD
   COMMAND ${KESSARIA_WASM_OBJCOPY} --remove-section=name $<TARGET_FILE_DIR:kessaria>/kessaria.wasm
   VERBATIM)
-set_property(TARGET kessaria APPEND PROPERTY LINK_DEPENDS ${_web}/storage.js ${_rsf}
+set_property(TARGET kessaria APPEND PROPERTY LINK_DEPENDS ${_web}/storage.js ${_web}/board.js
+  ${_web}/watch.js ${_rsf}
   ${_asyncify_only})
 # A name in the list that the link does not find fails the link, naming it.
 set_target_properties(kessaria PROPERTIES

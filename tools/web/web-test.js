@@ -1,6 +1,7 @@
 // Drives the web build in headless Chromium over its DevTools protocol: the title's and the stage's
 // pixels, sound after the first key, a best score kept across reloads, the page's key capture,
-// and the start-up time and frame rate as figures. Usage: node web-test.js <build-web folder>
+// the board that serves the page (web-test-board.js), and the start-up time and frame rate as
+// figures. Usage: node web-test.js <build-web folder>
 "use strict";
 const { spawn } = require("child_process");
 const fs = require("fs");
@@ -388,6 +389,8 @@ async function main() {
     check(kept.ok, "a higher best saved by another tab outlives this tab's save at exit",
           `stored best ${kept.best}`);
     await page.close();
+
+    await require("./web-test-board")({ browser, folder, open, check, press, waitFor, waitForScreen, sleep });
   } finally {
     await browser.close();
     server.kill();

@@ -1,7 +1,7 @@
 // The web game against a real kessaria-board serving it (SQLite in a temporary folder, on
 // loopback): a short game played in the page goes up to the board under the page's name, shows
-// on /board, and its watch link plays it to its end with the recorded score; a damaged replay
-// address shows the reader's line. Called by web-test.js with its browser and helpers; fails
+// on /board, and its watch link (and the file dropped onto the page) plays it to its end with
+// the recorded score; a damaged replay address shows the reader's line. Called by web-test.js with its browser and helpers; fails
 // (never skips) when the board program is not built.
 "use strict";
 const { spawn } = require("child_process");
@@ -116,8 +116,25 @@ module.exports = async function boardChecks({ browser, folder, open, check, pres
     check(back === `${base}/board`, "the end of a watch links back to the board", back);
     await page.close();
 
-    // A damaged replay (the good one cut short, served beside the page): the reader's line.
+    // The same run dropped onto the page as a file plays the same way.
     const good = Buffer.from(await (await fetch(`${base}/api/v1/runs/${run.id}.krp`)).arrayBuffer());
+    page = await open(browser, `${base}/index.html`);
+    await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: 30000 });
+    await page.evaluate((base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const dataTransfer = new DataTransfer();
+      dataTransfer.items.add(new File([bytes], "my run.krp"));
+      window.dispatchEvent(new DragEvent("drop", { dataTransfer, cancelable: true }));
+    }, good.toString("base64"));
+    const dropped = await waitFor("dropped replay watched", 60000, async () => {
+      const text = await statusText(page).catch(() => "");
+      return { ok: /as recorded/.test(text), text };
+    });
+    check(dropped.ok && dropped.text.includes(`score ${run.score} in ${run.frames} frames`),
+          "a dropped .krp file plays to its end with its recorded score", dropped.text);
+    await page.close();
+
+    // A damaged replay (the good one cut short, served beside the page): the reader's line.
     fs.writeFileSync(path.join(site, "damaged.krp"), good.subarray(0, good.length - 40));
     page = await open(browser, `${base}/index.html?replay=/damaged.krp`);
     const refused = await waitFor("damaged replay refused", 30000, async () => {

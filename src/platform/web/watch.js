@@ -107,10 +107,12 @@
     });
   }
 
-  // The board the watched run came from, or the one this page posts to.
+  // The board the watched run came from when that is this page's own site, else the one this
+  // page posts to (a link never leads to a site the address alone named).
   function boardPage() {
     try {
-      if (address !== null) return new URL("/board", new URL(address, location.href)).href;
+      var from = address !== null ? new URL(address, location.href) : null;
+      if (from && from.origin === location.origin) return new URL("/board", from).href;
     } catch (e) {}
     var board = Module["kessariaBoard"];
     return board && board.url ? board.url.replace(/\/+$/, "") + "/board" : "";

@@ -64,7 +64,7 @@ web: configure
 
 web-test: web
 	./tools/web/asyncify-link-test.sh
-	./tools/web/run-test.sh $(WEB_BUILD)/page
+	KESSARIA_BOARD="$(CURDIR)/$(BUILD)/kessaria-board" ./tools/web/run-test.sh $(WEB_BUILD)/page
 
 # The canvas's tests built for the web and run under node, on the wasm SIMD routines the page
 # draws with; GoogleTest and Google Benchmark for wasm are built once into a cache outside the

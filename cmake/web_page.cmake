@@ -67,12 +67,14 @@ target_link_options(kessaria PRIVATE
   -Os
   "SHELL:--pre-js ${_web}/storage.js"
   "SHELL:--pre-js ${_web}/page_app.js"
+  "SHELL:--pre-js ${_web}/board.js"
+  "SHELL:--pre-js ${_web}/watch.js"
   "SHELL:--preload-file ${_rsf}@/res.rsf")
 add_custom_command(TARGET kessaria POST_BUILD
   COMMAND ${KESSARIA_WASM_OBJCOPY} --remove-section=name $<TARGET_FILE_DIR:kessaria>/kessaria.wasm
   VERBATIM)
 set_property(TARGET kessaria APPEND PROPERTY LINK_DEPENDS ${_web}/storage.js ${_web}/page_app.js
-  ${_rsf} ${_asyncify_only})
+  ${_web}/board.js ${_web}/watch.js ${_rsf} ${_asyncify_only})
 # A name in the list that the link does not find fails the link, naming it.
 set_target_properties(kessaria PROPERTIES
   CXX_LINKER_LAUNCHER ${CMAKE_SOURCE_DIR}/tools/web/asyncify-link.sh)

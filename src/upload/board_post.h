@@ -1,5 +1,6 @@
 // Posting one replay to the board over HTTP. Each system has its own unit (board_post_curl.cpp
-// with libcurl; board_post_none.cpp where the game has no uploader of its own), chosen by CMake.
+// with libcurl, board_post_windows.cpp with WinHTTP; board_post_none.cpp elsewhere), chosen by
+// CMake. The browser posts with the page's fetch instead (board_runner_web.cpp).
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The page played by touch in a phone-sized Chromium, landscape and portrait, with real touch
 // events (the DevTools protocol's): a tap starts a game, taps on the picture's thirds (landscape)
 // or on the buttons below it (portrait) move the catchers, pause and back act, and in portrait
-// nothing the page draws covers the picture. Screenshots of both go to screenshots/ beside the page's folder (build-web/screenshots/).
+// nothing the page draws covers the picture. Screenshots of both go to screenshots/ beside the
+// page's folder (build-web/screenshots/).
 "use strict";
 const fs = require("fs");
 const path = require("path");

@@ -1,7 +1,8 @@
 // Drives the web build in headless Chromium over its DevTools protocol: the title's and the stage's
 // pixels, sound after the first key, a best score kept across reloads, the page's key capture,
-// and the start-up time and frame rate as figures; web-test-install.js checks the page as an
-// installed app. Usage: node web-test.js <the page's folder, build-web/page>
+// the board that serves the page (web-test-board.js), and the start-up time and frame rate as
+// figures; web-test-touch.js plays it by touch and web-test-install.js checks it as an installed
+// app. Usage: node web-test.js <the page's folder, build-web/page>
 "use strict";
 const { spawn } = require("child_process");
 const fs = require("fs");
@@ -396,7 +397,10 @@ async function main() {
           `stored best ${kept.best}`);
     await page.close();
 
-    await require("./web-test-touch.js")({ browser, url, folder, root, check, waitFor, sleep, installPixelHelpers });
+    await require("./web-test-touch.js")({ browser, url, folder, root, check, waitFor, sleep,
+                                           installPixelHelpers });
+    await require("./web-test-board")({ browser, folder, open, check, press, waitFor, waitForScreen,
+                                        sleep });
     await installTests({ folder, serve, launch, open, check, waitFor, waitForScreen, screenMatch,
                          picture, press, sleep });
   } finally {

@@ -80,8 +80,8 @@ web-check: web
 	ctest --test-dir $(WEB_CHECK_BUILD) --output-on-failure
 
 web-check-configure:
-	prefix=$$(./tools/web/build-deps.sh) && \
-	  tests=$$(NODE_PATH=/usr/share/nodejs ./tools/web/build-test-deps.sh) && \
+	prefix=$$(./tools/setup-prefix.sh ./tools/web/build-deps.sh) && \
+	  tests=$$(NODE_PATH=/usr/share/nodejs ./tools/setup-prefix.sh ./tools/web/build-test-deps.sh) && \
 	  emcmake cmake -S . -B $(WEB_CHECK_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DKESSARIA_WEB_DEPS="$$prefix" -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" \
 	    -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=ON -DKESSARIA_WEB_SIMD=$(WEB_SIMD) \

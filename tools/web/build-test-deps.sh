@@ -7,30 +7,17 @@
 # The cache folder is named after the build recipes, the compiler and the two sources' versions:
 #   ${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}/web-tests-<hash>/prefix
 set -euo pipefail
+# The prefix goes to the caller's stdout (kept as fd 3); whatever else is printed, to stderr.
+exec 3>&1 1>&2
 
+HERE="$(cd "$(dirname "$0")" && pwd)"
 CACHE_ROOT="${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}"
 JOBS="${JOBS:-2}"
 PACKAGES="emscripten googletest dpkg-dev cmake ninja-build"
 
-log() { echo "build-test-deps: $*" >&2; }
-
-install_packages() {
-  local missing="" package
-  for package in $PACKAGES; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-      missing="$missing $package"
-    fi
-  done
-  [ -z "$missing" ] && return 0
-  log "installing:$missing"
-  local as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  # shellcheck disable=SC2086
-  "${as_root[@]}" apt-get install -y --no-install-recommends $missing >&2 ||
-    { "${as_root[@]}" apt-get update >&2 &&
-      "${as_root[@]}" apt-get install -y --no-install-recommends $missing >&2; }
-}
+LOG_NAME=build-test-deps
+# shellcheck source=tools/web/deps-common.sh
+. "$HERE/deps-common.sh"
 
 build_googletest() {
   emcmake cmake -S /usr/src/googletest -B "$WORK/build/googletest" -G Ninja \
@@ -53,18 +40,6 @@ build_benchmark() {
   cmake --install "$WORK/build/benchmark" >>"$WORK/benchmark.log" 2>&1
 }
 
-timed() {
-  local name="$1" start
-  shift
-  start=$(date +%s)
-  if ! "$@"; then
-    log "$name failed; last lines of $WORK/$name.log:"
-    tail -n 30 "$WORK/$name.log" >&2 || true
-    exit 1
-  fi
-  log "$name built in $(($(date +%s) - start)) s"
-}
-
 install_packages
 
 GTEST_VERSION=$(dpkg-query -W -f='${Version}' googletest)
@@ -79,7 +54,7 @@ KEY=$( (declare -f build_googletest build_benchmark && emcc --version | sed -n 1
 CACHE="$CACHE_ROOT/web-tests-$KEY"
 PREFIX="$CACHE/prefix"
 if [ -f "$CACHE/complete" ]; then
-  echo "$PREFIX"
+  echo "$PREFIX" >&3
   exit 0
 fi
 
@@ -90,7 +65,7 @@ rm -rf "$WORK" "$CACHE"
 mkdir -p "$WORK/src/benchmark" "$WORK/build" "$PREFIX"
 if ! (cd "$WORK/src/benchmark" &&
   apt-get source -q --only-source "benchmark=$BENCHMARK_VERSION" >"$WORK/apt-source.log" 2>&1); then
-  cat "$WORK/apt-source.log" >&2
+  cat "$WORK/apt-source.log"
   exit 1
 fi
 
@@ -101,4 +76,4 @@ echo "googletest $GTEST_VERSION, benchmark $BENCHMARK_VERSION" >"$CACHE/versions
 touch "$CACHE/complete"
 rm -rf "$WORK"
 log "done: $(cat "$CACHE/versions")"
-echo "$PREFIX"
+echo "$PREFIX" >&3

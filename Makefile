@@ -79,20 +79,25 @@ web-check: web
 	  --target canvas_routines_test canvas_test
 	ctest --test-dir $(WEB_CHECK_BUILD) --output-on-failure
 
+# Google Benchmark for wasm only for make web-bench (WEB_BENCH=ON).
+WEB_BENCH ?= OFF
 web-check-configure:
 	prefix=$$(./tools/setup-prefix.sh ./tools/web/build-deps.sh) && \
-	  tests=$$(NODE_PATH=/usr/share/nodejs ./tools/setup-prefix.sh ./tools/web/build-test-deps.sh) && \
+	  tests=$$(NODE_PATH=/usr/share/nodejs ./tools/setup-prefix.sh \
+	    ./tools/web/build-test-deps.sh googletest) && \
+	  bench=$$(if [ "$(WEB_BENCH)" = ON ]; then NODE_PATH=/usr/share/nodejs \
+	    ./tools/setup-prefix.sh ./tools/web/build-test-deps.sh benchmark; fi) && \
 	  emcmake cmake -S . -B $(WEB_CHECK_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DKESSARIA_WEB_DEPS="$$prefix" -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" \
-	    -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=ON -DKESSARIA_WEB_SIMD=$(WEB_SIMD) \
-	    -DGTest_DIR="$$tests/lib/cmake/GTest" -Dbenchmark_DIR="$$tests/lib/cmake/benchmark"
+	    -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=$(WEB_BENCH) -DKESSARIA_WEB_SIMD=$(WEB_SIMD) \
+	    -DGTest_DIR="$$tests/lib/cmake/GTest" $${bench:+-Dbenchmark_DIR="$$bench/lib/cmake/benchmark"}
 
 web-bench: web
 	cmake -S . -B $(BUILD) -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=ON
 	cmake --build $(BUILD) -j$(JOBS) --target bench_frame
-	$(MAKE) web-check-configure WEB_CHECK_BUILD=$(WEB_CHECK_BUILD) WEB_SIMD=ON
+	$(MAKE) web-check-configure WEB_CHECK_BUILD=$(WEB_CHECK_BUILD) WEB_SIMD=ON WEB_BENCH=ON
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_CHECK_BUILD) -j$(JOBS) --target bench_frame
-	$(MAKE) web-check-configure WEB_CHECK_BUILD=$(WEB_NOSIMD_BUILD) WEB_SIMD=OFF
+	$(MAKE) web-check-configure WEB_CHECK_BUILD=$(WEB_NOSIMD_BUILD) WEB_SIMD=OFF WEB_BENCH=ON
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_NOSIMD_BUILD) -j$(JOBS) --target bench_frame
 	python3 tools/web/frame-figures.py $(BUILD)/bench/bench_frame \
 	  $(WEB_CHECK_BUILD)/bench/bench_frame.js $(WEB_NOSIMD_BUILD)/bench/bench_frame.js

@@ -1,6 +1,8 @@
 # Set-up, build, run and test in one step each: make run, make test, make asan, make board.
 # make run installs and builds only the game; make test adds the tests, benchmarks and tools.
 JOBS ?= 2
+# Tests ctest runs at once (tests that bound their own time run alone whatever it is).
+TEST_JOBS ?= 1
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 WEB_BUILD ?= build-web
@@ -13,10 +15,10 @@ run: game
 	./$(BUILD)/kessaria
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure
+	ctest --test-dir $(BUILD) --output-on-failure -j$(TEST_JOBS)
 
 asan: build-asan
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(TEST_JOBS)
 
 deps-run:
 	./tools/setup-deps.sh run
@@ -121,7 +123,7 @@ windows: windows-build
 	cmake --build $(WIN_BUILD) --target packages
 
 windows-test: windows
-	./tools/windows/wine-ctest.sh --test-dir $(WIN_BUILD) --output-on-failure
+	./tools/windows/wine-ctest.sh --test-dir $(WIN_BUILD) --output-on-failure -j$(TEST_JOBS)
 
 deb:
 	JOBS=$(JOBS) ./tools/deb/make-deb.sh $(DEB_BUILD)

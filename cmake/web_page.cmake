@@ -26,6 +26,8 @@ set(_common_link_options
   -sENVIRONMENT=web
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_web}/sdl_library_funcs.txt
   -sEXPORTED_RUNTIME_METHODS=FS
+  # The small allocator: the game allocates at loading, not while it runs.
+  -sMALLOC=emmalloc
   -lidbfs.js)
 
 # Asyncify instruments only the functions that can reach a wait (the list is worked out from

@@ -10,7 +10,7 @@ const path = require("path");
 
 const root = path.resolve(__dirname, "..", "..");
 const kFolderFiles = ["index.html", "kessaria-192.png", "kessaria-512.png", "kessaria.data",
-                      "kessaria.js", "kessaria.wasm", "manifest.json", "sw.js"];
+                      "kessaria.js", "kessaria.wasm", "manifest.json", "sw.js", "touch.js"];
 // The catchers of either mode: standing (two frames side by side) and, while a miss is shown,
 // in action (one frame).
 const kCatchers = [["img/brisca_normal.png", 2], ["img/ilvane_normal.png", 2],

@@ -159,6 +159,11 @@ TEST_F(Touch, PointsGiveTheirThirdsKeysAndBordersNothing) {
       {0, 0, kFit, true, 1023, 767, KEY_C},
   };
   for (const Case& c : cases) {
+#ifdef _WIN32
+    // Under wine the full-screen display is the host's, not a 1024x768 one: those rows are for
+    // the systems whose test display has that size.
+    if (c.fullscreen) continue;
+#endif
     Window(c.w, c.h, c.scaling, c.fullscreen);
     int dw = 0;
     int dh = 0;

@@ -1,6 +1,8 @@
 # Set-up, build, run and test in one step each: make run, make test, make asan, make board.
 # make run installs and builds only the game; make test adds the tests, benchmarks and tools.
 JOBS ?= 2
+# Tests ctest runs at once (tests that bound their own time run alone whatever it is).
+TEST_JOBS ?= 1
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 WEB_BUILD ?= build-web
@@ -13,10 +15,10 @@ run: game
 	./$(BUILD)/kessaria
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure
+	ctest --test-dir $(BUILD) --output-on-failure -j$(TEST_JOBS)
 
 asan: build-asan
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(TEST_JOBS)
 
 deps-run:
 	./tools/setup-deps.sh run
@@ -51,7 +53,8 @@ build-asan: deps-test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKESSARIA_SANITIZE=ON -DKESSARIA_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
-# The web page in $(WEB_BUILD)/; its libraries are built once into a cache outside the clone.
+# The web page's files alone in $(WEB_BUILD)/page/, to upload; its libraries are built once into a
+# cache outside the clone.
 # emcc needs Debian's node modules (acorn) when the machine's node is not Debian's.
 # The desktop build's rsf tool packs res/ for the page.
 web: configure
@@ -59,11 +62,11 @@ web: configure
 	prefix=$$(./tools/setup-prefix.sh ./tools/web/build-deps.sh) && \
 	  emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESSARIA_WEB_DEPS="$$prefix" \
 	    -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" -DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF
-	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS) --target kessaria
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS) --target web_page
 
 web-test: web
 	./tools/web/asyncify-link-test.sh
-	./tools/web/run-test.sh $(WEB_BUILD)
+	KESSARIA_BOARD="$(CURDIR)/$(BUILD)/kessaria-board" ./tools/web/run-test.sh $(WEB_BUILD)/page
 
 # The canvas's tests built for the web and run under node, on the wasm SIMD routines the page
 # draws with; GoogleTest and Google Benchmark for wasm are built once into a cache outside the
@@ -79,20 +82,25 @@ web-check: web
 	  --target canvas_routines_test canvas_test
 	ctest --test-dir $(WEB_CHECK_BUILD) --output-on-failure
 
+# Google Benchmark for wasm only for make web-bench (WEB_BENCH=ON).
+WEB_BENCH ?= OFF
 web-check-configure:
-	prefix=$$(./tools/web/build-deps.sh) && \
-	  tests=$$(NODE_PATH=/usr/share/nodejs ./tools/web/build-test-deps.sh) && \
+	prefix=$$(./tools/setup-prefix.sh ./tools/web/build-deps.sh) && \
+	  tests=$$(NODE_PATH=/usr/share/nodejs ./tools/setup-prefix.sh \
+	    ./tools/web/build-test-deps.sh googletest) && \
+	  bench=$$(if [ "$(WEB_BENCH)" = ON ]; then NODE_PATH=/usr/share/nodejs \
+	    ./tools/setup-prefix.sh ./tools/web/build-test-deps.sh benchmark; fi) && \
 	  emcmake cmake -S . -B $(WEB_CHECK_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DKESSARIA_WEB_DEPS="$$prefix" -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" \
-	    -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=ON -DKESSARIA_WEB_SIMD=$(WEB_SIMD) \
-	    -DGTest_DIR="$$tests/lib/cmake/GTest" -Dbenchmark_DIR="$$tests/lib/cmake/benchmark"
+	    -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=$(WEB_BENCH) -DKESSARIA_WEB_SIMD=$(WEB_SIMD) \
+	    -DGTest_DIR="$$tests/lib/cmake/GTest" $${bench:+-Dbenchmark_DIR="$$bench/lib/cmake/benchmark"}
 
 web-bench: web
 	cmake -S . -B $(BUILD) -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=ON
 	cmake --build $(BUILD) -j$(JOBS) --target bench_frame
-	$(MAKE) web-check-configure WEB_CHECK_BUILD=$(WEB_CHECK_BUILD) WEB_SIMD=ON
+	$(MAKE) web-check-configure WEB_CHECK_BUILD=$(WEB_CHECK_BUILD) WEB_SIMD=ON WEB_BENCH=ON
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_CHECK_BUILD) -j$(JOBS) --target bench_frame
-	$(MAKE) web-check-configure WEB_CHECK_BUILD=$(WEB_NOSIMD_BUILD) WEB_SIMD=OFF
+	$(MAKE) web-check-configure WEB_CHECK_BUILD=$(WEB_NOSIMD_BUILD) WEB_SIMD=OFF WEB_BENCH=ON
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_NOSIMD_BUILD) -j$(JOBS) --target bench_frame
 	python3 tools/web/frame-figures.py $(BUILD)/bench/bench_frame \
 	  $(WEB_CHECK_BUILD)/bench/bench_frame.js $(WEB_NOSIMD_BUILD)/bench/bench_frame.js
@@ -116,7 +124,7 @@ windows: windows-build
 	cmake --build $(WIN_BUILD) --target packages
 
 windows-test: windows
-	./tools/windows/wine-ctest.sh --test-dir $(WIN_BUILD) --output-on-failure
+	./tools/windows/wine-ctest.sh --test-dir $(WIN_BUILD) --output-on-failure -j$(TEST_JOBS)
 
 deb:
 	JOBS=$(JOBS) ./tools/deb/make-deb.sh $(DEB_BUILD)

@@ -1,12 +1,14 @@
-# The web page: build-web/ holds index.html, kessaria.js, kessaria.wasm and kessaria.data, which
-# carries res.rsf (res/ packed and compressed by a host build of the rsf tool). Included by the
-# program's room, where the target kessaria is made.
+# The web page: build-web/page/ holds the page's files and nothing else, ready to upload:
+# index.html, kessaria.js, kessaria.wasm, kessaria.data (which carries res.rsf, res/ packed and
+# compressed by a host build of the rsf tool), the manifest, its icons and the service worker.
+# Included by the program's room, where the target kessaria is made.
 set(KESSARIA_RSF_TOOL "" CACHE FILEPATH "The rsf tool of a desktop build, which packs res/")
 if(NOT EXISTS "${KESSARIA_RSF_TOOL}")
   message(FATAL_ERROR "KESSARIA_RSF_TOOL must name the rsf tool of a desktop build")
 endif()
 set(_web "${CMAKE_SOURCE_DIR}/src/platform/page")
 set(_rsf "${CMAKE_BINARY_DIR}/res.rsf")
+set(_page "${CMAKE_BINARY_DIR}/page")
 
 file(GLOB_RECURSE _res CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*)
 add_custom_command(OUTPUT ${_rsf}
@@ -25,6 +27,8 @@ set(_common_link_options
   -sENVIRONMENT=web
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_web}/sdl_library_funcs.txt
   -sEXPORTED_RUNTIME_METHODS=FS
+  # The small allocator: the game allocates at loading, not while it runs.
+  -sMALLOC=emmalloc
   -lidbfs.js)
 
 # Asyncify instruments only the functions that can reach a wait (the list is worked out from
@@ -55,7 +59,7 @@ add_dependencies(kessaria web_asyncify_only)
 # The names the list matches are needed while linking only: the wasm loses them afterwards.
 find_program(KESSARIA_WASM_OBJCOPY NAMES llvm-objcopy-14 llvm-objcopy REQUIRED)
 
-set_target_properties(kessaria PROPERTIES SUFFIX ".js")
+set_target_properties(kessaria PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${_page})
 # Asked for by the page and its test only, so linked into the program itself.
 target_sources(kessaria PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/sound/sound_probe_web.cpp)
 target_link_libraries(kessaria PRIVATE PkgConfig::SDL2_MIXER)
@@ -66,14 +70,35 @@ target_link_options(kessaria PRIVATE
   # Optimised for size: the page, script, wasm and data are meant to stay within 4 MB.
   -Os
   "SHELL:--pre-js ${_web}/storage.js"
+  "SHELL:--pre-js ${_web}/page_app.js"
+  "SHELL:--pre-js ${_web}/board.js"
+  "SHELL:--pre-js ${_web}/watch.js"
   "SHELL:--preload-file ${_rsf}@/res.rsf")
 add_custom_command(TARGET kessaria POST_BUILD
   COMMAND ${KESSARIA_WASM_OBJCOPY} --remove-section=name $<TARGET_FILE_DIR:kessaria>/kessaria.wasm
   VERBATIM)
-set_property(TARGET kessaria APPEND PROPERTY LINK_DEPENDS ${_web}/storage.js ${_rsf}
-  ${_asyncify_only})
+set_property(TARGET kessaria APPEND PROPERTY LINK_DEPENDS ${_web}/storage.js ${_web}/page_app.js
+  ${_web}/board.js ${_web}/watch.js ${_rsf} ${_asyncify_only})
 # A name in the list that the link does not find fails the link, naming it.
 set_target_properties(kessaria PROPERTIES
   CXX_LINKER_LAUNCHER ${CMAKE_SOURCE_DIR}/tools/web/asyncify-link.sh)
 
-configure_file(${_web}/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+# The page's own files beside the program's, then the service worker, which lists them all with
+# their hashes (make web builds web_page).
+set(_page_sources index.html touch.js manifest.json kessaria-192.png kessaria-512.png)
+set(_page_copies)
+foreach(_file ${_page_sources})
+  add_custom_command(OUTPUT ${_page}/${_file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${_web}/${_file} ${_page}/${_file}
+    DEPENDS ${_web}/${_file}
+    VERBATIM)
+  list(APPEND _page_copies ${_page}/${_file})
+endforeach()
+add_custom_command(OUTPUT ${_page}/sw.js
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/web/page-worker.py ${_web}/sw.js.in ${_page}
+          ${_page_sources} kessaria.js kessaria.wasm kessaria.data
+  DEPENDS kessaria ${_page_copies} ${_web}/sw.js.in
+          ${CMAKE_SOURCE_DIR}/tools/web/page-worker.py
+  COMMENT "Writing the page's service worker"
+  VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${_page}/sw.js)

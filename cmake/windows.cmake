@@ -59,6 +59,6 @@ if(KESSARIA_MAKENSIS)
     add_test(NAME windows_game_in_xvfb
              COMMAND sh ${CMAKE_SOURCE_DIR}/tools/windows/e2e-wine.sh
                      ${KESSARIA_PACKAGES}/${KESSARIA_PACKAGE_NAME}.zip)
-    set_tests_properties(windows_game_in_xvfb PROPERTIES TIMEOUT 300)
+    set_tests_properties(windows_game_in_xvfb PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_e2e)
   endif()
 endif()

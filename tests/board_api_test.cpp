@@ -326,6 +326,20 @@ TEST_F(BoardApi, OnlyAllowedOriginsMayCallFromAPage) {
     EXPECT_EQ(post->status, 403);
   }
   EXPECT_EQ(CountAll(), before);
+
+  // The board's own pages (the web game it serves) post with their origin: the Host they called.
+  const std::string own = "127.0.0.1:" + std::to_string(Port());
+  const auto game = RecordBotReplay(MODE_NORMAL, 42, kMinute);
+  const std::string body(game.begin(), game.end());
+  auto lookalike = client.Post("/api/v1/runs?name=x", {{"Origin", "http://" + own + ".evil"}}, body,
+                               "application/octet-stream");
+  ASSERT_TRUE(lookalike);
+  EXPECT_EQ(lookalike->status, 403);
+  auto mine = client.Post("/api/v1/runs?name=x", {{"Origin", "http://" + own}}, body,
+                          "application/octet-stream");
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(mine->status, 201) << mine->body;
+  EXPECT_EQ(mine->get_header_value("Access-Control-Allow-Origin"), "http://" + own);
 }
 
 TEST(BoardLimits, AFloodFromOneAddressIsTurnedAway) {

@@ -150,10 +150,14 @@ TEST_F(ReplayPlayTest, ARandomGamePlaysAgainToTheSameRecordAtEveryFrame) {
     g_mode = 1 - c.mode;
     g_paused = 0;
     ResetInputState();
+    testing::internal::CaptureStdout();
     const auto watched =
         Visit(RandomPlayer(c.seed + 100, -1), c.seed + 7, 20000, [&] { WatchReplay(replay); });
+    const std::string said = testing::internal::GetCapturedStdout();
     ASSERT_EQ(watched.size(), recorded.size());
     for (size_t f = 0; f < recorded.size(); ++f) ASSERT_EQ(watched[f], recorded[f]) << f;
+    EXPECT_EQ(said, "kessaria: replay ended: score " + std::to_string(replay.score) + " in " +
+                        std::to_string(replay.frames) + " frames, as recorded\n");
   }
 }
 
@@ -166,10 +170,13 @@ TEST_F(ReplayPlayTest, EscWhileWatchingLeavesAtOnce) {
   Replay replay;
   std::string error;
   ASSERT_TRUE(ReadReplay(recorder.File().data(), recorder.File().size(), replay, error));
+  testing::internal::CaptureStdout();
   const auto watched =
       Visit([](int frame) { return frame == 50 ? PressKey(KEY_ESCAPE) : ScriptInput{}; }, 5, 5000,
             [&] { WatchReplay(replay); });
+  const std::string said = testing::internal::GetCapturedStdout();
   EXPECT_EQ(watched.size(), 51u);
+  EXPECT_EQ(said.rfind("kessaria: replay stopped after ", 0), 0u) << said;
   EXPECT_EQ(g_nextScene, SCENE_EXIT);
 }
 

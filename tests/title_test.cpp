@@ -14,6 +14,7 @@
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
+#include "platform/touch.h"
 #include "scene/fill_effect.h"
 #include "scene/input_state.h"
 #include "scene/scene.h"
@@ -341,6 +342,10 @@ TEST_F(TitleTest, BestScoreOfTheModeAndTheHints) {
     EXPECT_TRUE(Drew(frame, "res/img/title_hiscore.png"));
     EXPECT_EQ(Drew(frame, "res/img/title_down.png"), c.hint && std::string(c.hint) == "down");
     EXPECT_EQ(Drew(frame, "res/img/title_up.png"), c.hint && std::string(c.hint) == "up");
+    // A touch on the hint's line switches exactly when the hint is drawn.
+    const TouchLayout& touch = CurrentTouchLayout();
+    EXPECT_EQ(touch.scene, TouchScene::kTitle);
+    EXPECT_EQ(touch.modeLineKey, !c.hint ? 0 : std::string(c.hint) == "down" ? KEY_DOWN : KEY_UP);
   }
 }
 

@@ -44,17 +44,25 @@ BoardQueries MakeBoardQueries(SqlDialect d) {
           d);
   q.hasHash = For("SELECT 1 FROM runs WHERE hash = ?1", d);
   q.boardTop = For(std::string(kRow) + " WHERE mode = ?1 ORDER BY score DESC, id LIMIT ?2", d);
-  q.blockCounts =
-      For("SELECT block, runs FROM score_blocks WHERE mode = ?1 ORDER BY block DESC", d);
-  q.scoreCounts =
-      For("SELECT score, runs FROM score_counts WHERE mode = ?1"
-          " AND score >= CAST(?2 AS BIGINT) * 256 AND score < (CAST(?2 AS BIGINT) + 1) * 256"
-          " ORDER BY score DESC",
-          d);
-  q.boardFrom = For(std::string(kRow) +
-                        " WHERE mode = ?1 AND score <= ?2 ORDER BY score DESC, id"
-                        " LIMIT ?3 OFFSET ?4",
-                    d);
+  // A page deep in the board in one statement: the counts by block and then by score, summed
+  // best first, find the score of the page's first run and how many runs of that score come
+  // before it; the page is read from there.
+  q.boardFrom = For(
+      "WITH blocks AS (SELECT block, runs, SUM(runs) OVER (ORDER BY block DESC) AS upto"
+      "   FROM score_blocks WHERE mode = ?1),"
+      " start_block AS (SELECT block, upto - runs AS above FROM blocks WHERE upto > ?2"
+      "   ORDER BY block DESC LIMIT 1),"
+      " scores AS (SELECT c.score, c.runs,"
+      "   b.above + SUM(c.runs) OVER (ORDER BY c.score DESC) AS upto"
+      "   FROM score_counts c, start_block b WHERE c.mode = ?1"
+      "   AND c.score >= CAST(b.block AS BIGINT) * 256"
+      "   AND c.score < (CAST(b.block AS BIGINT) + 1) * 256),"
+      " start_score AS (SELECT score, ?2 - (upto - runs) AS skip FROM scores WHERE upto > ?2"
+      "   ORDER BY score DESC LIMIT 1) " +
+          std::string(kRow) +
+          " WHERE mode = ?1 AND score <= (SELECT score FROM start_score)"
+          " ORDER BY score DESC, id LIMIT ?3 OFFSET COALESCE((SELECT skip FROM start_score), 0)",
+      d);
   q.count = For("SELECT COALESCE(SUM(runs), 0) FROM score_counts WHERE mode = ?1", d);
   q.findRun = For(std::string(kRow) + " WHERE id = ?1", d);
   q.findReplay = For("SELECT bytes FROM replays WHERE id = ?1", d);

@@ -17,9 +17,7 @@ struct BoardQueries {
   std::string rank;          // ?1 mode, ?2 score, ?3 id: the run's rank
   std::string hasHash;       // ?1 hash: a row when it is taken
   std::string boardTop;      // ?1 mode, ?2 limit: the first page
-  std::string blockCounts;   // ?1 mode: block and runs, best block first
-  std::string scoreCounts;   // ?1 mode, ?2 block: the block's scores and runs, best first
-  std::string boardFrom;     // ?1 mode, ?2 score, ?3 limit, ?4 skip: a page from a score on
+  std::string boardFrom;     // ?1 mode, ?2 offset, ?3 limit: a page from offset runs on
   std::string count;         // ?1 mode: the runs on a board
   std::string findRun;       // ?1 id
   std::string findReplay;    // ?1 id

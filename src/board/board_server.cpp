@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -90,6 +91,17 @@ size_t BoardBodyCap() {
   return kReplayRecordBytes + kReplayFixedBytes;
 }
 
+bool IsOwnOrigin(const std::string& origin, const std::string& host) {
+  if (host.empty()) return false;
+  for (const char* scheme : {"http://", "https://"}) {
+    if (origin.rfind(scheme, 0) == 0 &&
+        origin.compare(std::strlen(scheme), std::string::npos, host) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 BoardServer::BoardServer(BoardStore& store, const BoardServerSettings& settings)
     : store_(store), settings_(settings), limiter_(settings.rateLimit) {
   const size_t workers = static_cast<size_t>(settings_.workers);
@@ -166,10 +178,11 @@ httplib::Server::HandlerResponse BoardServer::BeforeRouting(const Request& req, 
   using HR = httplib::Server::HandlerResponse;
   res.set_header("X-Content-Type-Options", "nosniff");
   // A page from another origin may call the API only when its origin is allowed; browsers
-  // always say the origin of a cross-origin call, so any other is refused here.
+  // always say the origin of a cross-origin call, so any other is refused here. The board's
+  // own pages (the web game served with --site) say theirs on a POST: the Host they called.
   if (req.has_header("Origin")) {
     const std::string origin = req.get_header_value("Origin");
-    bool allowed = false;
+    bool allowed = IsOwnOrigin(origin, req.get_header_value("Host"));
     for (const std::string& o : settings_.allowOrigins) allowed = allowed || o == origin;
     if (!allowed) {
       res.set_header("Connection", "close");

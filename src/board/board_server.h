@@ -13,6 +13,9 @@
 // The largest body taken: the largest replay the game writes (its runs buffer and the fixed
 // header and checksum).
 size_t BoardBodyCap();
+// True when origin (http://H or https://H) names the host the request was sent to (its Host
+// header): a page the board serves itself.
+bool IsOwnOrigin(const std::string& origin, const std::string& host);
 
 struct BoardServerSettings {
   int workers = 8;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "board/board_paging.h"
 #include "board/board_pool.h"
 #include "board/board_queries.h"
 #include "board/board_schema.h"
@@ -32,10 +31,8 @@ const std::vector<Prepared>& Statements() {
         {"count_score", q.countScore},
         {"count_block", q.countBlock},
         {"rank", q.rank},
-        {"block_counts", q.blockCounts},
         {"has_hash", q.hasHash},
         {"board_top", q.boardTop},
-        {"score_counts", q.scoreCounts},
         {"board_from", q.boardFrom},
         {"count", q.count},
         {"find_run", q.findRun},
@@ -288,28 +285,14 @@ class PostgresBoardStore : public BoardStore {
   std::vector<RunRow> Board(uint8_t mode, int limit, int64_t offset) override {
     auto c = pool_.Borrow();
     std::vector<RunRow> rows;
-    std::unique_ptr<Result> page;
-    std::unique_ptr<Transaction> t;
-    if (offset == 0) {
-      page = std::make_unique<Result>(c->Run("board_top", Params().Add(mode).Add(limit)));
-    } else {
-      t = std::make_unique<Transaction>(*c,
-                                        kSnapshot);  // the counts and the rows from one snapshot
-      // The block the page starts in, then the score in that block.
-      PageStart block, start;
-      if (!WalkCounts(Result(c->Run("block_counts", Params().Add(mode))), offset, block) ||
-          !WalkCounts(Result(c->Run("score_counts", Params().Add(mode).Add(block.key))), block.skip,
-                      start)) {
-        return rows;
-      }
-      page = std::make_unique<Result>(
-          c->Run("board_from", Params().Add(mode).Add(start.key).Add(limit).Add(start.skip)));
-    }
-    for (int i = 0; i < page->Rows(); ++i) {
-      rows.push_back(RowFrom(*page, i));
+    // One statement, one round trip: the counts and the rows from one snapshot.
+    const Result page(offset == 0
+                          ? c->Run("board_top", Params().Add(mode).Add(limit))
+                          : c->Run("board_from", Params().Add(mode).Add(offset).Add(limit)));
+    for (int i = 0; i < page.Rows(); ++i) {
+      rows.push_back(RowFrom(page, i));
       rows.back().rank = offset + i + 1;
     }
-    if (t) t->Commit();
     return rows;
   }
 
@@ -369,20 +352,6 @@ class PostgresBoardStore : public BoardStore {
   }
 
  private:
-  // Reads counts, best first, to where offset runs are passed.
-  static bool WalkCounts(const Result& counts, int64_t offset, PageStart& start) {
-    int row = 0;
-    return FindPageStart(
-        [&](int64_t& key, int64_t& runs) {
-          if (row >= counts.Rows()) return false;
-          key = counts.Int(row, 0);
-          runs = counts.Int(row, 1);
-          ++row;
-          return true;
-        },
-        offset, start);
-  }
-
   static bool Insert(Connection& c, const NewRun& run, int64_t* id) {
     Result r(c.Run("insert_run", Params()
                                      .Add(run.mode)

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "board/board_group_commit.h"
-#include "board/board_paging.h"
 #include "board/board_pool.h"
 #include "board/board_queries.h"
 #include "board/board_schema.h"
@@ -163,8 +162,6 @@ struct Connection {
         rank(db, q.rank.c_str()),
         hasHash(db, q.hasHash.c_str()),
         boardTop(db, q.boardTop.c_str()),
-        blockCounts(db, q.blockCounts.c_str()),
-        scoreCounts(db, q.scoreCounts.c_str()),
         boardFrom(db, q.boardFrom.c_str()),
         count(db, q.count.c_str()),
         findRun(db, q.findRun.c_str()),
@@ -173,8 +170,8 @@ struct Connection {
   ~Connection() { sqlite3_close_v2(db); }
 
   sqlite3* db;
-  Statement insertRun, insertReplay, countScore, countBlock, rank, hasHash, boardTop, blockCounts,
-      scoreCounts, boardFrom, count, findRun, findReplay, ping;
+  Statement insertRun, insertReplay, countScore, countBlock, rank, hasHash, boardTop, boardFrom,
+      count, findRun, findReplay, ping;
 };
 
 RunRow RowFrom(Statement& s) {
@@ -238,25 +235,17 @@ class SqliteBoardStore : public BoardStore {
   std::vector<RunRow> Board(uint8_t mode, int limit, int64_t offset) override {
     auto c = pool_.Borrow();
     std::vector<RunRow> rows;
-    Transaction t(c->db, "BEGIN");  // the counts and the rows from one snapshot
     Statement* page = &c->boardTop;
     if (offset == 0) {
       page->Use().Bind(mode).Bind(limit);
     } else {
-      // The block the page starts in, then the score in that block.
-      PageStart block, start;
-      c->blockCounts.Use().Bind(mode);
-      if (!WalkCounts(c->blockCounts, offset, block)) return rows;
-      c->scoreCounts.Use().Bind(mode).Bind(block.key);
-      if (!WalkCounts(c->scoreCounts, block.skip, start)) return rows;
       page = &c->boardFrom;
-      page->Use().Bind(mode).Bind(start.key).Bind(limit).Bind(start.skip);
+      page->Use().Bind(mode).Bind(offset).Bind(limit);
     }
     while (page->Step()) {
       rows.push_back(RowFrom(*page));
       rows.back().rank = offset + static_cast<int64_t>(rows.size());
     }
-    t.Commit();
     return rows;
   }
 
@@ -316,20 +305,6 @@ class SqliteBoardStore : public BoardStore {
   }
 
  private:
-  // Steps through counts, bound and best first, to where offset runs are passed.
-  static bool WalkCounts(Statement& counts, int64_t offset, PageStart& start) {
-    const bool found = FindPageStart(
-        [&](int64_t& key, int64_t& runs) {
-          if (!counts.Step()) return false;
-          key = counts.Int(0);
-          runs = counts.Int(1);
-          return true;
-        },
-        offset, start);
-    counts.Use();
-    return found;
-  }
-
   // Inserts a run and its replay; false when its hash is taken.
   static bool Insert(Connection& c, const NewRun& run, int64_t* id) {
     c.insertRun.Use()

@@ -30,7 +30,9 @@ bool ReplayPlayer::InputSampled() {
   return true;
 }
 
-void ReplayPlayer::StageEnded(StageFire& /*stage*/) {}
+void ReplayPlayer::StageEnded(StageFire& stage) {
+  endScore_ = stage.state.score;
+}
 
 ReplayOutcome RunReplayHeadless(const Replay& replay, StageFire& stage, bool draw,
                                 const std::function<void(const GameTick&)>& afterFrame) {

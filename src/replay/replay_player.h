@@ -21,10 +21,13 @@ class ReplayPlayer : public StageInputTap {
   void StageEnded(StageFire& stage) override;
   // Frames played so far.
   uint32_t Frames() const { return cursor_.Frame(); }
+  // The score the stage had when the visit ended (0 before it ends).
+  int32_t EndScore() const { return endScore_; }
 
  private:
   const Replay& replay_;
   ReplayCursor cursor_;
+  int32_t endScore_ = 0;
 };
 
 // What a headless run of a replay came to.

@@ -7,6 +7,7 @@
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
+#include "platform/touch.h"
 #include "scene/draw_queue.h"
 #include "scene/input_state.h"
 #include "scene/scene.h"
@@ -150,6 +151,9 @@ void StageFire::Run() {
   const RunningStage running(state);
   StageInputTap* tap = g_inputTap;
   SetWindowTitle("Kessaria");
+  TouchLayout touch;
+  touch.scene = TouchScene::kStage;
+  SetTouchLayout(touch);
   phase = PHASE_OPEN;
   fade.count = 0;
   LoadStageAssets(state);

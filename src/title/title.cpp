@@ -9,6 +9,7 @@
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
+#include "platform/touch.h"
 #include "scene/draw_queue.h"
 #include "scene/fill_effect.h"
 #include "scene/input_state.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr int kFrameMillis = 16;
 // The MODE_NORMAL best from which the second mode is offered.
 constexpr int kExtraModeScore = 1000;
+// The box that the mode hint pictures (title_down.png, title_up.png) draw their line in.
+constexpr PixelRect kModeLine{430, 370, 200, 68};
 
 // Every picture of the title, in the order in which they are loaded. The see-through ones come
 // first: decoding one takes a full-screen block of working room for a moment, which the opaque
@@ -71,6 +74,18 @@ bool InVisit(int32_t scTitle::*handle) {
   return false;
 }
 
+// The touch zones of the picture on screen: the mode line, where the hint is drawn, gives the
+// key that switches to the other mode; anywhere else starts.
+void SetTitleTouchZones(bool howtoShown) {
+  TouchLayout layout;
+  layout.scene = TouchScene::kTitle;
+  if (!howtoShown && g_firstPlay != 1 && g_hiscore[MODE_NORMAL] >= kExtraModeScore) {
+    layout.modeLine = kModeLine;
+    layout.modeLineKey = g_mode == MODE_NORMAL ? KEY_DOWN : KEY_UP;
+  }
+  SetTouchLayout(layout);
+}
+
 }  // namespace
 
 void scTitle::LoadFirstFramePictures() {
@@ -116,6 +131,7 @@ void scTitle::Run() {
   FillEffect fill;
   int laterFiles = 0;  // how many of the files loaded after the first frame are loaded
 
+  SetTitleTouchZones(howtoShown != 0);
   if (PumpMessages() == 0) {
     for (;;) {
       if (quit) break;
@@ -186,6 +202,7 @@ void scTitle::Run() {
       if (wait > 0) WaitMillis(wait);
       frameStart = NowMillis();
 
+      SetTitleTouchZones(howtoShown != 0);
       if (PumpMessages() != 0) break;
     }
   }

@@ -1,4 +1,4 @@
-// Builds without an uploader of their own (the web page posts with fetch).
+// Builds for systems with no poster of their own (neither libcurl set up nor WinHTTP).
 #include "upload/board_post.h"
 
 bool BoardPostBuiltIn() {

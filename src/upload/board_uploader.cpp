@@ -1,42 +1,25 @@
-// The board uploader's thread: a queue of replay names, posted one after another.
+// The board uploader: a queue of replay names, posted one after another by the system's runner.
 #include "upload/board_uploader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <set>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "files/whole_file.h"
 #include "platform/screen.h"
-#include "upload/board_post.h"
+#include "upload/board_queue.h"
+#include "upload/board_runner.h"
 #include "upload/sent_list.h"
 
 namespace fs = std::filesystem;
 
-// The state the game thread and the uploader's thread share; the thread keeps it alive.
-struct BoardUploader::Shared {
-  std::string address;
-  fs::path folder;
-  BoardOutcomeSink sink;
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<std::string> queue;
-  bool stopping = false;
-  bool busy = false;
-  bool done = false;
-  std::atomic<bool> cancel{false};
-};
-
 namespace {
 
-constexpr uint64_t kMaxReplaySize = 2 << 20;
+constexpr uint64_t kMaxSentReplaySize = 2 << 20;
 
 // The value of "key":<number> in a JSON answer, or -1.
 long JsonNumber(const std::string& body, const std::string& key) {
@@ -63,49 +46,6 @@ std::string JsonError(const std::string& body) {
     if (static_cast<unsigned char>(body[i]) >= ' ') text += body[i];
   }
   return text;
-}
-
-void Run(const std::shared_ptr<BoardUploader::Shared>& s) {
-  std::set<std::string> sent = ReadSentList(s->folder);
-  for (;;) {
-    std::string name;
-    {
-      std::unique_lock lock(s->mutex);
-      s->busy = false;
-      s->wake.notify_all();
-      s->wake.wait(lock, [&] { return s->stopping || !s->queue.empty(); });
-      if (s->stopping) break;
-      name = s->queue.front();
-      s->queue.pop_front();
-      s->busy = true;
-    }
-    if (sent.count(name)) continue;
-    std::vector<uint8_t> bytes;
-    if (ReadWholeFile((s->folder / name).string().c_str(), bytes, kMaxReplaySize) !=
-        ReadResult::kOk) {
-      s->sink({"", "kessaria: board: " + name + ": cannot be read"});
-      continue;
-    }
-    const BoardPostResult result = PostReplay(s->address, bytes, s->cancel);
-    if (s->cancel.load()) break;
-    if (BoardAnswerIsFinal(result.status)) {
-      sent.insert(name);
-      if (!SaveSentList(s->folder, sent)) {
-        s->sink({"", std::string("kessaria: board: cannot write ") + kSentListName});
-      }
-    }
-    s->sink(DescribeBoardAnswer(name, result.status, result.body, result.error));
-    if (!BoardAnswerIsFinal(result.status)) {
-      // The board is down or busy: the rest waits for the next replay of this run, or the
-      // next start.
-      std::lock_guard lock(s->mutex);
-      s->queue.clear();
-    }
-  }
-  std::lock_guard lock(s->mutex);
-  s->busy = false;
-  s->done = true;
-  s->wake.notify_all();
 }
 
 // The replays of folder not yet answered, oldest name first; the best-*.krp copies aside.
@@ -159,23 +99,22 @@ BoardUploader::BoardUploader(const BoardSettings& settings, const fs::path& fold
   shared_->address = BoardRunsAddress(settings);
   shared_->folder = folder;
   shared_->sink = std::move(sink);
+  shared_->sent = ReadSentList(folder);
   for (const std::string& name : Unsent(folder)) shared_->queue.push_back(name);
-  std::thread([s = shared_] { Run(s); }).detach();
+  StartBoardRunner(shared_);
 }
 
 BoardUploader::~BoardUploader() {
-  std::unique_lock lock(shared_->mutex);
-  shared_->stopping = true;
-  shared_->cancel = true;
-  shared_->wake.notify_all();
-  shared_->wake.wait_for(lock, std::chrono::milliseconds(900), [&] { return shared_->done; });
+  StopBoardRunner(shared_);
 }
 
 void BoardUploader::Add(const std::string& name) {
   if (!IsReplayListName(name)) return;
-  std::lock_guard lock(shared_->mutex);
-  shared_->queue.push_back(name);
-  shared_->wake.notify_all();
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->queue.push_back(name);
+  }
+  WakeBoardRunner(shared_);
 }
 
 bool BoardUploader::WaitIdle(int timeoutMillis) {
@@ -185,11 +124,46 @@ bool BoardUploader::WaitIdle(int timeoutMillis) {
   });
 }
 
+bool TakeNextReplay(BoardUploader::Shared& s, std::string& name, std::vector<uint8_t>& bytes) {
+  for (;;) {
+    {
+      std::lock_guard lock(s.mutex);
+      if (s.stopping || s.queue.empty()) return false;
+      name = s.queue.front();
+      s.queue.pop_front();
+    }
+    if (s.sent.count(name)) continue;
+    if (ReadWholeFile((s.folder / name).string().c_str(), bytes, kMaxSentReplaySize) ==
+        ReadResult::kOk) {
+      return true;
+    }
+    s.sink({"", "kessaria: board: " + name + ": cannot be read"});
+  }
+}
+
+void SettleReplay(BoardUploader::Shared& s, const std::string& name,
+                  const BoardPostResult& result) {
+  const bool final = BoardAnswerIsFinal(result.status);
+  if (final) {
+    s.sent.insert(name);
+    if (!SaveSentList(s.folder, s.sent)) {
+      s.sink({"", std::string("kessaria: board: cannot write ") + kSentListName});
+    }
+  }
+  s.sink(DescribeBoardAnswer(name, result.status, result.body, result.error));
+  if (!final) {
+    // The board is down or busy: the rest waits for the next replay of this run, or the
+    // next start.
+    std::lock_guard lock(s.mutex);
+    s.queue.clear();
+  }
+}
+
 std::unique_ptr<BoardUploader> StartBoardUploads(const fs::path& folder) {
-  const BoardSettings settings = LoadBoardSettings();
+  const BoardSettings settings = BoardRunnerSettings();
   if (settings.url.empty()) return nullptr;
   const std::string problem = BoardSettingsProblem(settings);
-  if (!problem.empty() || !BoardPostBuiltIn()) {
+  if (!problem.empty() || !BoardRunnerSends()) {
     std::fprintf(stderr, "kessaria: board: nothing sent: %s\n",
                  problem.empty() ? "this build does not send replays" : problem.c_str());
     return nullptr;

@@ -46,6 +46,10 @@ class BoardProcess {
     return ok;
   }
   int Port() const { return port_; }
+  // Sends sig without waiting (SIGSTOP: a server that takes connections and never answers).
+  void Signal(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+  }
   // Sends sig and waits for the end; the exit status as waitpid gives it, or -1.
   int Stop(int sig) {
     if (pid_ <= 0) return -1;

@@ -1,4 +1,5 @@
-"""Writes every image under res/img and res/icon: SVG drawn here, rendered by rsvg-convert."""
+"""Writes every image under res/img and res/icon, and the web page's icons: SVG drawn here, rendered by
+rsvg-convert."""
 
 import math
 import os
@@ -297,6 +298,18 @@ def render(svg_text, out_path, width, height, opaque, work):
     subprocess.run(args, check=True)
 
 
+PAGE_ICON_SIZES = (192, 512)
+
+
+def page_icons(root, work):
+    """The web page's home-screen icons, the window icon drawn large and stored with 64 colours."""
+    for size in PAGE_ICON_SIZES:
+        out = os.path.join(root, "src", "platform", "page", f"kessaria-{size}.png")
+        render(icon(size), out, size, size, False, work)
+        subprocess.run(["convert", out, "-colors", "64", "-strip", "-define", "png:compression-level=9",
+                        out], check=True)
+
+
 def main(root):
     img = os.path.join(root, "res", "img")
     jobs = [
@@ -336,6 +349,7 @@ def main(root):
         for size in (16, 32, 48):
             render(icon(size), os.path.join(root, "res", "icon", f"kessaria-{size}.png"), size, size,
                    False, work)
+        page_icons(root, work)
         if os.environ.get("KESSARIA_KEEP_SVG"):
             keep = os.environ["KESSARIA_KEEP_SVG"]
             os.makedirs(keep, exist_ok=True)

@@ -17,33 +17,15 @@ CACHE_ROOT="${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}"
 JOBS="${JOBS:-2}"
 PACKAGES="emscripten chromium dpkg-dev cmake ninja-build pkg-config python3"
 
-log() { echo "build-deps: $*" >&2; }
+LOG_NAME=build-deps
+# shellcheck source=tools/web/deps-common.sh
+. "$HERE/deps-common.sh"
 
 # --list: the Debian packages it installs when missing, on one line (for one install round in CI).
 if [ "${1:-}" = "--list" ]; then
   echo "$PACKAGES" >&3
   exit 0
 fi
-
-# fd 3 closed: a service that a package starts must not hold the caller's capture open.
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@" 3>&-; else sudo "$@" 3>&-; fi
-}
-
-install_packages() {
-  local missing="" package
-  for package in $PACKAGES; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-      missing="$missing $package"
-    fi
-  done
-  [ -z "$missing" ] && return 0
-  log "installing:$missing"
-  export DEBIAN_FRONTEND=noninteractive
-  as_root apt-get update
-  # shellcheck disable=SC2086
-  as_root apt-get install -y --no-install-recommends $missing
-}
 
 # Adds a deb-src twin of every deb entry when apt knows no source packages yet.
 ensure_deb_src() {
@@ -145,18 +127,6 @@ build_sdl2_mixer() {
     -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF >"$WORK/sdl2-mixer.log" 2>&1
   cmake --build "$WORK/build/sdl2-mixer" -j"$JOBS" >>"$WORK/sdl2-mixer.log" 2>&1
   cmake --install "$WORK/build/sdl2-mixer" >>"$WORK/sdl2-mixer.log" 2>&1
-}
-
-timed() {
-  local name="$1" start
-  shift
-  start=$(date +%s)
-  if ! "$@"; then
-    log "$name failed; last lines of $WORK/$name.log:"
-    tail -n 30 "$WORK/$name.log" >&2 || true
-    exit 1
-  fi
-  log "$name built in $(($(date +%s) - start)) s"
 }
 
 install_packages

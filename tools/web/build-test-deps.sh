@@ -1,36 +1,25 @@
 #!/usr/bin/env bash
-# Builds GoogleTest (from Debian's googletest package, /usr/src/googletest) and Google Benchmark
-# (from Debian's benchmark source package) as static wasm libraries with Debian's Emscripten, for
-# the web build's tests and benchmarks, into a cache of their own beside the page's libraries.
-# Prints the install prefix.
+# Builds one library for the web build's tests and benchmarks as a static wasm library with
+# Debian's Emscripten, into a cache of its own beside the page's libraries, and prints its install
+# prefix on stdout (everything else goes to stderr):
+#   tools/web/build-test-deps.sh googletest   GoogleTest, from Debian's googletest package
+#   tools/web/build-test-deps.sh benchmark    Google Benchmark, from Debian's benchmark sources
+# The canvas's tests need only the first; make web-bench needs both.
 #
-# The cache folder is named after the build recipes, the compiler and the two sources' versions:
-#   ${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}/web-tests-<hash>/prefix
+# Each cache folder is named after its build recipe, the compiler and its source's version:
+#   ${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}/web-<library>-<hash>/prefix
 set -euo pipefail
+# The prefix goes to the caller's stdout (kept as fd 3); whatever else is printed, to stderr.
+exec 3>&1 1>&2
 
+HERE="$(cd "$(dirname "$0")" && pwd)"
 CACHE_ROOT="${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}"
 JOBS="${JOBS:-2}"
 PACKAGES="emscripten googletest dpkg-dev cmake ninja-build"
 
-log() { echo "build-test-deps: $*" >&2; }
-
-install_packages() {
-  local missing="" package
-  for package in $PACKAGES; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-      missing="$missing $package"
-    fi
-  done
-  [ -z "$missing" ] && return 0
-  log "installing:$missing"
-  local as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  # shellcheck disable=SC2086
-  "${as_root[@]}" apt-get install -y --no-install-recommends $missing >&2 ||
-    { "${as_root[@]}" apt-get update >&2 &&
-      "${as_root[@]}" apt-get install -y --no-install-recommends $missing >&2; }
-}
+LOG_NAME=build-test-deps
+# shellcheck source=tools/web/deps-common.sh
+. "$HERE/deps-common.sh"
 
 build_googletest() {
   emcmake cmake -S /usr/src/googletest -B "$WORK/build/googletest" -G Ninja \
@@ -45,7 +34,7 @@ build_benchmark() {
   src=$(find "$WORK/src/benchmark" -mindepth 1 -maxdepth 1 -type d | head -n 1)
   # Debian's source reads no version from git: the upstream version is given.
   emcmake cmake -S "$src" -B "$WORK/build/benchmark" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DGIT_VERSION="${BENCHMARK_VERSION%%-*}" \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DGIT_VERSION="${VERSION%%-*}" \
     -DBENCHMARK_ENABLE_TESTING=OFF \
     -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
     -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF >"$WORK/benchmark.log" 2>&1
@@ -53,52 +42,51 @@ build_benchmark() {
   cmake --install "$WORK/build/benchmark" >>"$WORK/benchmark.log" 2>&1
 }
 
-timed() {
-  local name="$1" start
-  shift
-  start=$(date +%s)
-  if ! "$@"; then
-    log "$name failed; last lines of $WORK/$name.log:"
-    tail -n 30 "$WORK/$name.log" >&2 || true
-    exit 1
-  fi
-  log "$name built in $(($(date +%s) - start)) s"
-}
+LIBRARY=${1:-}
+case "$LIBRARY" in
+  googletest | benchmark) ;;
+  *)
+    log "usage: $0 googletest|benchmark"
+    exit 2
+    ;;
+esac
 
 install_packages
 
-GTEST_VERSION=$(dpkg-query -W -f='${Version}' googletest)
-BENCHMARK_VERSION=$(apt-cache showsrc benchmark 2>/dev/null | awk '/^Version:/ {print $2}' |
-  sort -V | tail -n 1)
-if [ -z "$BENCHMARK_VERSION" ]; then
-  log "apt knows no source package benchmark: tools/web/build-deps.sh adds the deb-src entries"
-  exit 1
+if [ "$LIBRARY" = googletest ]; then
+  VERSION=$(dpkg-query -W -f='${Version}' googletest)
+else
+  VERSION=$(apt-cache showsrc benchmark 2>/dev/null | awk '/^Version:/ {print $2}' |
+    sort -V | tail -n 1)
+  if [ -z "$VERSION" ]; then
+    log "apt knows no source package benchmark: tools/web/build-deps.sh adds the deb-src entries"
+    exit 1
+  fi
 fi
-KEY=$( (declare -f build_googletest build_benchmark && emcc --version | sed -n 1p &&
-  echo "googletest $GTEST_VERSION benchmark $BENCHMARK_VERSION") | sha256sum | cut -c1-12)
-CACHE="$CACHE_ROOT/web-tests-$KEY"
+KEY=$( (declare -f "build_$LIBRARY" && emcc --version | sed -n 1p && echo "$LIBRARY $VERSION") |
+  sha256sum | cut -c1-12)
+CACHE="$CACHE_ROOT/web-$LIBRARY-$KEY"
 PREFIX="$CACHE/prefix"
 if [ -f "$CACHE/complete" ]; then
-  echo "$PREFIX"
+  echo "$PREFIX" >&3
   exit 0
 fi
 
 log "cold cache: building into $CACHE"
 mkdir -p "$CACHE_ROOT"
-WORK="$CACHE_ROOT/web-tests-$KEY.work"
+WORK="$CACHE_ROOT/web-$LIBRARY-$KEY.work"
 rm -rf "$WORK" "$CACHE"
-mkdir -p "$WORK/src/benchmark" "$WORK/build" "$PREFIX"
-if ! (cd "$WORK/src/benchmark" &&
-  apt-get source -q --only-source "benchmark=$BENCHMARK_VERSION" >"$WORK/apt-source.log" 2>&1); then
-  cat "$WORK/apt-source.log" >&2
+mkdir -p "$WORK/src/$LIBRARY" "$WORK/build" "$PREFIX"
+if [ "$LIBRARY" = benchmark ] && ! (cd "$WORK/src/benchmark" &&
+  apt-get source -q --only-source "benchmark=$VERSION" >"$WORK/apt-source.log" 2>&1); then
+  cat "$WORK/apt-source.log"
   exit 1
 fi
 
-timed googletest build_googletest
-timed benchmark build_benchmark
+timed "$LIBRARY" "build_$LIBRARY"
 
-echo "googletest $GTEST_VERSION, benchmark $BENCHMARK_VERSION" >"$CACHE/versions"
+echo "$LIBRARY $VERSION" >"$CACHE/versions"
 touch "$CACHE/complete"
 rm -rf "$WORK"
 log "done: $(cat "$CACHE/versions")"
-echo "$PREFIX"
+echo "$PREFIX" >&3

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # make web-test: installs Debian's npm when missing and the test's npm packages once (no browser
-# download), then drives the page in $1 (build-web) with the system's chromium.
+# download), then drives the page in $1 (build-web/page) with the system's chromium.
 # --list prints the Debian package it installs when missing (npm, when the machine has none).
 set -euo pipefail
 if [ "${1:-}" = "--list" ]; then
@@ -8,7 +8,7 @@ if [ "${1:-}" = "--list" ]; then
   exit 0
 fi
 HERE="$(cd "$(dirname "$0")" && pwd)"
-BUILD="$(cd "${1:-build-web}" && pwd)"
+BUILD="$(cd "${1:-build-web/page}" && pwd)"
 if ! command -v npm >/dev/null; then
   # A fresh Debian machine has node (with emscripten) but not npm.
   if [ "$(id -u)" -eq 0 ]; then as_root=(); else as_root=(sudo); fi

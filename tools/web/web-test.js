@@ -1,6 +1,8 @@
 // Drives the web build in headless Chromium over its DevTools protocol: the title's and the stage's
 // pixels, sound after the first key, a best score kept across reloads, the page's key capture,
-// and the start-up time and frame rate as figures. Usage: node web-test.js <build-web folder>
+// the board that serves the page (web-test-board.js), and the start-up time and frame rate as
+// figures; web-test-touch.js plays it by touch and web-test-install.js checks it as an installed
+// app. Usage: node web-test.js <the page's folder, build-web/page>
 "use strict";
 const { spawn } = require("child_process");
 const fs = require("fs");
@@ -8,15 +10,17 @@ const net = require("net");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
+const installTests = require("./web-test-install");
 
-const folder = path.resolve(process.argv[2] || "build-web");
+const folder = path.resolve(process.argv[2] || "build-web/page");
 const root = path.resolve(__dirname, "..", "..");
 const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
 const kWidth = 640;
 const kHeight = 480;
 const kBest = 12345;  // the best score written into the browser's storage
 const kFirstFrameGoalMs = 1500;
-const kPageFiles = ["index.html", "kessaria.js", "kessaria.wasm", "kessaria.data"];
+const kPageFiles = ["index.html", "touch.js", "kessaria.js", "kessaria.wasm", "kessaria.data", "manifest.json",
+                    "sw.js", "kessaria-192.png", "kessaria-512.png"];
 const kMaxPageBytes = 4000000;
 
 const failures = [];
@@ -251,10 +255,8 @@ async function firstFrameMs(page) {
   return r.t;
 }
 
-async function main() {
-  const { server, url } = await serve(folder);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kessaria-web-test-"));
-  const browser = await puppeteer.launch({
+function launch(profile) {
+  return puppeteer.launch({
     executablePath: chromium,
     headless: true,
     args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -262,6 +264,12 @@ async function main() {
            "--enable-unsafe-swiftshader", "--force-color-profile=srgb",
            `--user-data-dir=${profile}`],
   });
+}
+
+async function main() {
+  const { server, url } = await serve(folder);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kessaria-web-test-"));
+  const browser = await launch(profile);
   try {
     // First visit: a fresh profile, so the title shows its first-play picture.
     let page = await open(browser, url);
@@ -388,20 +396,27 @@ async function main() {
     check(kept.ok, "a higher best saved by another tab outlives this tab's save at exit",
           `stored best ${kept.best}`);
     await page.close();
+
+    await require("./web-test-touch.js")({ browser, url, folder, root, check, waitFor, sleep,
+                                           installPixelHelpers });
+    await require("./web-test-board")({ browser, folder, open, check, press, waitFor, waitForScreen,
+                                        sleep });
+    await installTests({ folder, serve, launch, open, check, waitFor, waitForScreen, screenMatch,
+                         picture, press, sleep });
   } finally {
     await browser.close();
     server.kill();
     fs.rmSync(profile, { recursive: true, force: true });
   }
 
-  // What a player downloads: at most 4 MB (decimal) together.
+  // What a player downloads: at most 4 MB (decimal) together, the page's every file.
   let total = 0;
   for (const file of kPageFiles) {
     figures[file] = fs.statSync(path.join(folder, file)).size;
     total += figures[file];
     console.log(`figure ${file} ${figures[file]} bytes`);
   }
-  check(total <= kMaxPageBytes, `page, script, wasm and data within ${kMaxPageBytes} bytes`,
+  check(total <= kMaxPageBytes, `the page's files within ${kMaxPageBytes} bytes`,
         `${total} bytes`);
   console.log("figures:", JSON.stringify({ ...figures, total }));
   if (failures.length) {

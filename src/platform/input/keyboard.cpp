@@ -1,9 +1,11 @@
-// The keyboard as DirectInput scan codes: the held keys, or the script's in scripted mode.
+// The keyboard as DirectInput scan codes: the held keys with those touches hold, or the script's
+// in scripted mode.
 #include "platform/input/keyboard.h"
 
 #include <array>
 #include <cstdint>
 
+#include "platform/input/touch_keys.h"
 #include "platform/input_devices.h"
 #include "platform/scripted.h"
 #include "platform/scripted/scripted_state.h"
@@ -42,11 +44,15 @@ void ReleaseAllKeys() {
 int ReadKeyboard(unsigned char* keys) {
   if (!keys) return -1;
   const auto& current = CurrentKeys();
-  for (size_t i = 0; i < current.size(); ++i) keys[i] = current[i] ? 1 : 0;
+  const bool touches = !IsScriptedMode();  // a script gives every key itself
+  for (size_t i = 0; i < current.size(); ++i) {
+    keys[i] = current[i] || (touches && TouchKeyDown(static_cast<int>(i))) ? 1 : 0;
+  }
   return 0;
 }
 
 int IsKeyDown(int code) {
   if (code < 0 || code >= 256) return 0;
+  if (!IsScriptedMode() && TouchKeyDown(code)) return 1;
   return CurrentKeys()[static_cast<size_t>(code)] ? 1 : 0;
 }

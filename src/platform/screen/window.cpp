@@ -266,3 +266,17 @@ void NoteWindowGeometry() {
   SDL_GetWindowPosition(g_window, &g_last.x, &g_last.y);
   g_last.placed = true;
 }
+
+bool PictureWindow(int& drawWidth, int& drawHeight, ScalingMode& scaling) {
+  if (!g_renderer || SDL_GetRendererOutputSize(g_renderer, &drawWidth, &drawHeight) != 0) {
+    return false;
+  }
+  scaling = g_last.scaling;
+  return true;
+}
+
+bool WindowPointSize(int& width, int& height) {
+  if (!g_window) return false;
+  SDL_GetWindowSize(g_window, &width, &height);
+  return true;
+}

@@ -26,3 +26,8 @@ void ToggleWindowFullscreen();
 ScalingMode ToggleScalingMode();
 // The window was moved or resized: remembers its windowed size and place.
 void NoteWindowGeometry();
+// The drawable pixels of the open window and the scaling mode the picture is drawn with; false
+// with no window.
+bool PictureWindow(int& drawWidth, int& drawHeight, ScalingMode& scaling);
+// The open window's size in the units of mouse events; false with no window.
+bool WindowPointSize(int& width, int& height);

@@ -12,6 +12,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/input/pads.h"
 #include "platform/input/platform_keys.h"
+#include "platform/input/touch_events.h"
 #include "platform/key_bindings.h"
 #include "platform/random.h"
 #include "platform/resource_file.h"
@@ -58,6 +59,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
       g_unfocused = true;
       ReleaseAllKeys();  // releases while unfocused are never seen
       ReleaseBoundKeys();
+      ReleaseTouches();
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       g_unfocused = false;
@@ -91,6 +93,13 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_FINGERUP:
       OpenDeferredAudio();
+      HandleTouchEvent(event);
+      break;
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+      HandleTouchEvent(event);
       break;
     case SDL_CONTROLLERBUTTONDOWN:
       PadControllerButtonPressed(event.cbutton.which, event.cbutton.button);
@@ -105,6 +114,7 @@ void HandleEvent(const SDL_Event& event) {
       PadRemoved(event.jdevice.which);
       break;
     default:
+      HandleTouchEvent(event);  // the page's buttons
       break;
   }
 }
@@ -198,6 +208,7 @@ int PlatformInit() {
   }
   ReleaseAllKeys();
   ReleaseBoundKeys();
+  ReleaseTouches();
   ClearBackBuffer();
   SetPlatformStarted(true);
   return 0;
@@ -215,6 +226,7 @@ int PlatformEnd() {
   EndSdl();
   ReleaseAllKeys();
   ReleaseBoundKeys();
+  ReleaseTouches();
   SetPlatformStarted(false);
   return 0;
 }
@@ -227,6 +239,7 @@ int PumpMessages() {
   if (!PlatformStarted()) return WindowClosed() ? -1 : 0;
   StartKeyFrame();
   StartPadFrame();
+  StartTouchFrame();
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
   ReportScreenshots();

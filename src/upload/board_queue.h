@@ -1,0 +1,37 @@
+// The uploader's queue as its runners see it: the state the game and the runner share, what
+// to send next and what an answer changes.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "upload/board_post.h"
+#include "upload/board_uploader.h"
+
+// The state the game thread and the runner share; the runner keeps it alive.
+struct BoardUploader::Shared {
+  std::string address;
+  std::filesystem::path folder;
+  BoardOutcomeSink sink;
+  std::set<std::string> sent;  // the sent list; only the runner touches it once started
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::string> queue;
+  bool stopping = false;
+  bool busy = false;
+  bool done = false;
+  std::atomic<bool> cancel{false};
+};
+
+// The next queued replay not yet answered, with its bytes (one that cannot be read is reported
+// and skipped); false when the queue is empty or the uploader is stopping.
+bool TakeNextReplay(BoardUploader::Shared& s, std::string& name, std::vector<uint8_t>& bytes);
+// Records what the post of name came to: a final answer goes into the sent list; the outcome
+// goes to the sink; any other answer empties the queue until the next Add or start.
+void SettleReplay(BoardUploader::Shared& s, const std::string& name, const BoardPostResult& result);

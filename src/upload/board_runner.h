@@ -1,0 +1,18 @@
+// What runs the uploader's posts on each system: a thread of its own with libcurl or none
+// (board_runner_portable.cpp), or the page's fetch in the browser (board_runner_web.cpp).
+#pragma once
+#include <memory>
+
+#include "upload/board_settings.h"
+#include "upload/board_uploader.h"
+
+// True where this build sends replays.
+bool BoardRunnerSends();
+// The settings uploads start with: config.ini's section Board, or the page's in the browser.
+BoardSettings BoardRunnerSettings();
+// Starts sending what the queue holds.
+void StartBoardRunner(const std::shared_ptr<BoardUploader::Shared>& s);
+// A replay was queued.
+void WakeBoardRunner(const std::shared_ptr<BoardUploader::Shared>& s);
+// Gives up the post in flight and lets go of the runner within about a second.
+void StopBoardRunner(const std::shared_ptr<BoardUploader::Shared>& s);

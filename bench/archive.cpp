@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/whole_file.h"
 #include "archive/archive_writer.h"
 #include "archive/lz_decode.h"
 #include "archive/lz_encode.h"
-#include "platform/file.h"
+#include "files/whole_file.h"
+#include "platform/resource_file.h"
 
 namespace fs = std::filesystem;
 

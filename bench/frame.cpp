@@ -7,15 +7,15 @@
 #include <cstring>
 #include <vector>
 
-#include "app/scene.h"
 #include "drawing/canvas.h"
 #include "drawing/canvas_wide.h"
 #include "platform/draw.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
-#include "render/draw_queue.h"
-#include "render/fill_effect.h"
+#include "scene/draw_queue.h"
+#include "scene/fill_effect.h"
+#include "scene/scene.h"
 #include "stage/stage_render.h"
 #include "stage/stage_scene.h"
 #include "title/title.h"

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/scene.h"
-#include "app/whole_file.h"
 #include "drawing/image_store.h"
 #include "drawing/png_decode.h"
+#include "files/file_limits.h"
+#include "files/whole_file.h"
 #include "platform/draw.h"
-#include "platform/file_limits.h"
 #include "platform/lifecycle.h"
 #include "platform/scripted.h"
+#include "scene/scene.h"
 #include "stage/stage_scene.h"
 #include "stage/stage_state.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/scene.h"
 #include "replay/replay_bot.h"
 #include "replay/replay_format.h"
 #include "replay/replay_player.h"
+#include "scene/scene.h"
 #include "stage/stage_scene.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/scene.h"
-#include "input/input_state.h"
 #include "platform/random.h"
+#include "scene/input_state.h"
+#include "scene/scene.h"
 #include "stage/stage_bot.h"
 #include "stage/stage_rules.h"
 #include "stage/stage_scene.h"

@@ -1,11 +1,12 @@
 # The web page: build-web/page/ holds the page's files and nothing else, ready to upload:
 # index.html, kessaria.js, kessaria.wasm, kessaria.data (which carries res.rsf, res/ packed and
 # compressed by a host build of the rsf tool), the manifest, its icons and the service worker.
+# Included by the program's room, where the target kessaria is made.
 set(KESSARIA_RSF_TOOL "" CACHE FILEPATH "The rsf tool of a desktop build, which packs res/")
 if(NOT EXISTS "${KESSARIA_RSF_TOOL}")
   message(FATAL_ERROR "KESSARIA_RSF_TOOL must name the rsf tool of a desktop build")
 endif()
-set(_web "${CMAKE_SOURCE_DIR}/src/platform/web")
+set(_web "${CMAKE_SOURCE_DIR}/src/platform/page")
 set(_rsf "${CMAKE_BINARY_DIR}/res.rsf")
 set(_page "${CMAKE_BINARY_DIR}/page")
 
@@ -34,8 +35,9 @@ set(_common_link_options
 # links of the same objects that keep the function names and have no Asyncify: the calls as
 # written, and the functions left once optimised), not every function an indirect call might
 # reach.
-add_executable(kessaria-calls src/app/main.cpp ${_web}/audio_probe_web.cpp)
-add_executable(kessaria-optimised src/app/main.cpp ${_web}/audio_probe_web.cpp)
+set(_probe ${CMAKE_SOURCE_DIR}/src/platform/sound/sound_probe_web.cpp)
+add_executable(kessaria-calls ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${_probe})
+add_executable(kessaria-optimised ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${_probe})
 foreach(_target kessaria-calls kessaria-optimised)
   target_link_libraries(${_target} PRIVATE kessaria_app PkgConfig::SDL2_MIXER)
   set_target_properties(${_target} PROPERTIES SUFFIX ".js")
@@ -59,7 +61,7 @@ find_program(KESSARIA_WASM_OBJCOPY NAMES llvm-objcopy-14 llvm-objcopy REQUIRED)
 
 set_target_properties(kessaria PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${_page})
 # Asked for by the page and its test only, so linked into the program itself.
-target_sources(kessaria PRIVATE ${_web}/audio_probe_web.cpp)
+target_sources(kessaria PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/sound/sound_probe_web.cpp)
 target_link_libraries(kessaria PRIVATE PkgConfig::SDL2_MIXER)
 target_link_options(kessaria PRIVATE
   ${_common_link_options}

@@ -12,7 +12,7 @@
 #include "archive/archive_file.h"
 #include "archive/archive_key.h"
 #include "archive/archive_table.h"
-#include "platform/file.h"
+#include "platform/resource_file.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "archive/archive_key.h"
 #include "archive/archive_table.h"
 #include "archive/archive_writer.h"
-#include "platform/file.h"
+#include "platform/resource_file.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

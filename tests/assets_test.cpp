@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/whole_file.h"
 #include "drawing/image_store.h"
+#include "files/whole_file.h"
 #include "platform/draw.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"

@@ -16,10 +16,10 @@
 #include <set>
 #include <thread>
 
-#include "app/scene.h"
 #include "board/board_server.h"
 #include "board/board_store.h"
 #include "replay/replay_bot.h"
+#include "scene/scene.h"
 #include "support/board_client.h"
 #include "support/board_databases.h"
 #include "support/board_process.h"

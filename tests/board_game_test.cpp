@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "app/scene.h"
 #include "app/win_main.h"
-#include "input/input_state.h"
 #include "platform/input_devices.h"
 #include "platform/scripted.h"
+#include "scene/input_state.h"
+#include "scene/scene.h"
 #include "scene_fixture.h"
 #include "stage/bot_script.h"
 #include "support/board_client.h"

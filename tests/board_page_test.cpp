@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "app/scene.h"
 #include "replay/replay_bot.h"
+#include "scene/scene.h"
 #include "support/board_client.h"
 #include "support/board_process.h"
 #include "support/test_env.h"

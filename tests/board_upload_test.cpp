@@ -13,8 +13,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "app/scene.h"
 #include "replay/replay_bot.h"
+#include "scene/scene.h"
 #include "support/board_client.h"
 #include "support/board_process.h"
 #include "support/damaged_replays.h"

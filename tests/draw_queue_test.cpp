@@ -1,5 +1,5 @@
 // The draw queue's order and lifetime, and the fade box it draws on top of a frame.
-#include "render/draw_queue.h"
+#include "scene/draw_queue.h"
 
 #include <string>
 #include <vector>
@@ -9,7 +9,7 @@
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
-#include "render/fill_effect.h"
+#include "scene/fill_effect.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/scene.h"
 #include "app/win_main.h"
-#include "input/input_state.h"
 #include "platform/input_devices.h"
 #include "platform/scripted.h"
 #include "replay/replay_load.h"
 #include "replay/replay_player.h"
+#include "scene/input_state.h"
+#include "scene/scene.h"
 #include "scene_fixture.h"
 #include "stage/bot_script.h"
 #include "stage/stage_scene.h"

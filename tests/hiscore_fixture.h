@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/safe_file.h"
+#include "files/safe_file.h"
 #include "gtest/gtest.h"
 #include "platform/scripted.h"
 #include "scene_fixture.h"

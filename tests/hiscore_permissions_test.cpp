@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/hiscore.h"
 #include "hiscore_fixture.h"
+#include "settings/hiscore.h"
 #include "support/unprivileged.h"
 
 namespace {

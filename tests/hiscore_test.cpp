@@ -1,5 +1,5 @@
 // hisc.sav: what loads, what is reported and deleted, what a save leaves on disk.
-#include "app/hiscore.h"
+#include "settings/hiscore.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/safe_file.h"
+#include "files/safe_file.h"
 #include "gtest/gtest.h"
 #include "hiscore_fixture.h"
 #include "platform/scripted.h"

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/config.h"
-#include "app/ini_file.h"
 #include "gtest/gtest.h"
 #include "scene_fixture.h"
+#include "settings/config.h"
+#include "settings/ini_file.h"
 #include "support/unprivileged.h"
 
 namespace {

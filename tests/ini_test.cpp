@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/config.h"
-#include "app/ini_file.h"
 #include "gtest/gtest.h"
 #include "scene_fixture.h"
+#include "settings/config.h"
+#include "settings/ini_file.h"
 #include "support/test_env.h"
 
 namespace {

@@ -1,18 +1,18 @@
 // The per-frame input state: sources merged into button bits, presses and holds, and a state
 // that carries over from one scene to the next.
-#include "input/input_state.h"
+#include "scene/input_state.h"
 
 #include <fstream>
 #include <ostream>
 #include <string>
 
 #include "app/app_main.h"
-#include "app/scene.h"
 #include "gtest/gtest.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
+#include "scene/scene.h"
 #include "scene_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/keyboard.h"
 #include "platform/input_devices.h"
-#include "platform/keyboard.h"
 
 namespace {
 

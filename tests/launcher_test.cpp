@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/whole_file.h"
-#include "platform/file_limits.h"
+#include "files/file_limits.h"
+#include "files/whole_file.h"
 
 namespace {
 

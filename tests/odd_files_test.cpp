@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/hiscore.h"
-#include "app/whole_file.h"
 #include "archive/archive_writer.h"
+#include "files/file_limits.h"
+#include "files/whole_file.h"
 #include "platform/draw.h"
-#include "platform/file.h"
-#include "platform/file_limits.h"
+#include "platform/resource_file.h"
 #include "platform/sound.h"
+#include "settings/config.h"
+#include "settings/hiscore.h"
 #include "support/file_snapshot.h"
 #include "support/unprivileged.h"
 

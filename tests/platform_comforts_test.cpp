@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "drawing/png_decode.h"
-#include "platform/audio.h"
 #include "platform/draw.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
-#include "platform/overlay.h"
 #include "platform/screen.h"
+#include "platform/screen/overlay.h"
 #include "platform/sound.h"
+#include "platform/sound/sound_device.h"
+#include "platform/sound/volume_control.h"
 #include "platform/volume.h"
-#include "platform/volume_control.h"
 #include "support/push_key.h"
 #include "support/test_env.h"
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/effect_mix.h"
+#include "platform/sound/effect_mix.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/input/keyboard_map.h"
 #include "platform/input_devices.h"
-#include "platform/keyboard_map.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "support/push_key.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/frame_pacer.h"
-#include "platform/pacer_clock.h"
+#include "platform/time/frame_pacer.h"
+#include "platform/time/pacer_clock.h"
 
 namespace {
 

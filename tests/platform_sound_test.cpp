@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
-#include "platform/audio.h"
-#include "platform/file.h"
 #include "platform/lifecycle.h"
+#include "platform/resource_file.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
+#include "platform/sound/sound_device.h"
 #include "support/test_env.h"
 
 namespace {

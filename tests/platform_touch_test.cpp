@@ -8,7 +8,7 @@
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/screen/window.h"
 #include "support/test_env.h"
 
 namespace {

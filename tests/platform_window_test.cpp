@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "drawing/backbuffer.h"
-#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/message_box.h"
 #include "platform/screen.h"
+#include "platform/sound/sound_device.h"
 #include "support/push_key.h"
 #include "support/test_env.h"
 

@@ -1,5 +1,5 @@
 // config.ini's Video and Keys sections: reading, damaged values, writing back, and key names.
-#include "app/player_settings.h"
+#include "settings/player_settings.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_limits.h"
+#include "files/file_limits.h"
 #include "replay/replay_load.h"
 #include "support/damaged_replays.h"
 

@@ -1,5 +1,5 @@
 // The window's first size and the picture's rectangle in both scaling modes.
-#include "platform/scaling.h"
+#include "platform/screen/scaling.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/whole_file.h"
+#include "files/whole_file.h"
 #include "platform/scripted.h"
 #include "support/test_env.h"
 

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "app/app_main.h"
-#include "app/scene.h"
 #include "drawing/image_store.h"
 #include "gtest/gtest.h"
-#include "input/input_state.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
+#include "scene/input_state.h"
+#include "scene/scene.h"
 #include "scene_fixture.h"
 
 namespace {

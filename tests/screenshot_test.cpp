@@ -1,5 +1,5 @@
 // Screenshots: names, never replacing a file, and a picture written from the scripted platform.
-#include "platform/screenshot.h"
+#include "platform/screen/screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "drawing/png_decode.h"
-#include "platform/comfort_keys.h"
 #include "platform/draw.h"
+#include "platform/input/platform_keys.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"

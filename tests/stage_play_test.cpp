@@ -7,12 +7,12 @@
 #include <random>
 #include <string>
 
-#include "app/scene.h"
-#include "input/input_state.h"
 #include "platform/lifecycle.h"
 #include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
+#include "scene/input_state.h"
+#include "scene/scene.h"
 #include "stage/stage_bot.h"
 #include "stage/stage_rules.h"
 #include "stage/stage_scene.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/scene.h"
 #include "platform/draw.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
+#include "scene/scene.h"
 #include "scene_fixture.h"
 #include "stage/stage_state.h"
 

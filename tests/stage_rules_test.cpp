@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/scene.h"
-#include "input/input_state.h"
 #include "platform/lifecycle.h"
 #include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "platform/sound.h"
+#include "scene/input_state.h"
+#include "scene/scene.h"
 #include "stage/stage_scene.h"
 #include "stage/stage_state.h"
 #include "support/test_env.h"

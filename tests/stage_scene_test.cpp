@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/scene.h"
-#include "input/input_state.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
-#include "render/fill_effect.h"
+#include "scene/fill_effect.h"
+#include "scene/input_state.h"
+#include "scene/scene.h"
 #include "scene_fixture.h"
+#include "settings/config.h"
 #include "stage/stage_bot.h"
 
 namespace {

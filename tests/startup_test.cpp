@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/scene.h"
 #include "app/win_main.h"
 #include "gtest/gtest.h"
-#include "input/input_state.h"
 #include "platform/lifecycle.h"
 #include "platform/scripted.h"
+#include "scene/input_state.h"
+#include "scene/scene.h"
 #include "scene_fixture.h"
+#include "settings/config.h"
 #include "support/test_env.h"
 
 namespace {

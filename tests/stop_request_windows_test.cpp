@@ -8,9 +8,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/platform_state.h"
-#include "platform/stop_signal.h"
-#include "platform/warning_box.h"
+#include "platform/system/run_flags.h"
+#include "platform/system/stop_signal.h"
+#include "platform/system/warning_box.h"
 
 namespace {
 

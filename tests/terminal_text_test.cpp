@@ -1,5 +1,5 @@
 // Outside text made safe for the terminal: what stays as it is and what is written as \xNN.
-#include "app/terminal_text.h"
+#include "settings/terminal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Whole-file reads: exact bytes across the read chunks, and a missing file told from a failure.
-#include "app/whole_file.h"
+#include "files/whole_file.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include <new>
 #include <system_error>
 
-#include "app/hiscore.h"
 #include "app/replay_keeper.h"
-#include "app/scene.h"
 #include "platform/draw.h"
 #include "platform/leave_handler.h"
+#include "scene/scene.h"
+#include "settings/hiscore.h"
 #include "stage/stage_scene.h"
 #include "title/title.h"
 #include "upload/board_uploader.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "app/safe_file.h"
-#include "app/scene.h"
+#include "files/safe_file.h"
+#include "scene/scene.h"
 
 namespace fs = std::filesystem;
 

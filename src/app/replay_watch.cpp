@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "app/scene.h"
 #include "platform/input_devices.h"
 #include "replay/replay_player.h"
+#include "scene/scene.h"
 #include "stage/stage_scene.h"
 
 void WatchReplay(const Replay& replay) {

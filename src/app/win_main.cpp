@@ -9,18 +9,18 @@
 
 #include "app/app_main.h"
 #include "app/command_line.h"
-#include "app/config.h"
-#include "app/player_settings.h"
 #include "app/replay_watch.h"
 #include "platform/draw.h"
-#include "platform/file.h"
 #include "platform/lifecycle.h"
 #include "platform/message_box.h"
+#include "platform/resource_file.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "platform/video.h"
 #include "platform/volume.h"
 #include "replay/replay_load.h"
+#include "settings/config.h"
+#include "settings/player_settings.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "archive/archive_key.h"
 #include "archive/archive_table.h"
-#include "platform/file_limits.h"
-#include "platform/file_system.h"
+#include "files/file_limits.h"
+#include "files/file_system.h"
 
 // Decoded members larger than this are refused, whatever their header says: no member is
 // larger than the largest archive.

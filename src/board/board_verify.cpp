@@ -5,9 +5,9 @@
 #include <memory>
 #include <mutex>
 
-#include "app/scene.h"
 #include "replay/replay_format.h"
 #include "replay/replay_player.h"
+#include "scene/scene.h"
 #include "stage/stage_scene.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Window, screen mode and frame presentation.
 #pragma once
+#include <string>
 
 // Size of the game's picture; the window scales it to fit.
 constexpr int kScreenWidth = 640;
@@ -26,3 +27,6 @@ int SetDrawTarget(int target);
 int ClearScreen();
 // Shows the back buffer and keeps the game at 60 frames per second.
 int FlipScreen();
+// Shows a short message (letters, digits, space and . : - /) over the picture for about a second,
+// from any thread: taken up when the picture is next drawn.
+void ShowOverlayLater(const std::string& text);

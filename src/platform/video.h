@@ -1,6 +1,6 @@
 // The window's size, place, scaling mode and full screen, which config.ini remembers.
 #pragma once
-#include "platform/scaling.h"
+#include "platform/screen/scaling.h"
 
 struct VideoSettings {
   int width = 0;  // window size in screen units; 0: the largest multiple the display takes

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/scene.h"
-#include "input/input_state.h"
 #include "platform/random.h"
-#include "render/draw_queue.h"
 #include "replay/replay_format.h"
 #include "replay/replay_input.h"
+#include "scene/draw_queue.h"
+#include "scene/input_state.h"
+#include "scene/scene.h"
 #include "stage/stage_bot.h"
 #include "stage/stage_scene.h"
 

@@ -1,9 +1,9 @@
 // One frame's input as a replay keeps it.
 #include "replay/replay_input.h"
 
-#include "input/input_state.h"
 #include "platform/input_devices.h"
 #include "replay/replay_format.h"
+#include "scene/input_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Reading a replay file from disk: the size is checked before anything is allocated.
 #include "replay/replay_load.h"
 
-#include "app/whole_file.h"
+#include "files/whole_file.h"
 
 bool LoadReplayFile(const char* path, std::vector<uint8_t>& bytes, Replay& replay,
                     std::string& error) {

@@ -1,12 +1,12 @@
 // Playing a replay: the recorded start and input in place of the player's.
 #include "replay/replay_player.h"
 
-#include "app/scene.h"
-#include "input/input_state.h"
 #include "platform/input_devices.h"
 #include "platform/random.h"
-#include "render/draw_queue.h"
 #include "replay/replay_input.h"
+#include "scene/draw_queue.h"
+#include "scene/input_state.h"
+#include "scene/scene.h"
 #include "stage/stage_rules.h"
 
 void PrepareReplayStage(const Replay& replay) {

@@ -2,9 +2,9 @@
 // advance.
 #include "replay/replay_recorder.h"
 
-#include "app/scene.h"
 #include "platform/random.h"
 #include "replay/replay_input.h"
+#include "scene/scene.h"
 
 void ReplayRecorder::StageStarted(StageFire& /*stage*/) {
   start_.mode = static_cast<uint8_t>(ModeIndex());

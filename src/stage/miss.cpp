@@ -1,6 +1,6 @@
 // The miss sequence after a miss has started, its commit, and the delay after the third miss.
-#include "app/scene.h"
 #include "platform/sound.h"
+#include "scene/scene.h"
 #include "stage/stage_rules.h"
 #include "stage/stage_scene.h"
 #include "stage/stage_state.h"

@@ -1,6 +1,6 @@
 // The spawn scheduler: places an item on the timeline only where its bounces meet no other.
-#include "app/scene.h"
 #include "platform/random.h"
+#include "scene/scene.h"
 #include "stage/stage_rules.h"
 #include "stage/stage_state.h"
 

@@ -1,7 +1,7 @@
 // A player that never misses: it moves to where the next step's bounce test happens.
 #include "stage/stage_bot.h"
 
-#include "input/input_state.h"
+#include "scene/input_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "stage/stage_render.h"
 
 #include "platform/draw.h"
-#include "render/score_digits.h"
+#include "scene/score_digits.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // controller and the stage's frame loop.
 #include "stage/stage_scene.h"
 
-#include "app/config.h"
-#include "app/scene.h"
-#include "input/input_state.h"
 #include "platform/draw.h"
-#include "platform/input/touch_events.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
-#include "render/draw_queue.h"
+#include "platform/touch.h"
+#include "scene/draw_queue.h"
+#include "scene/input_state.h"
+#include "scene/scene.h"
+#include "settings/config.h"
 #include "stage/stage_render.h"
 #include "stage/stage_rules.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "app/scene.h"
-#include "render/fill_effect.h"
+#include "scene/fill_effect.h"
+#include "scene/scene.h"
 #include "stage/stage_rules.h"
 #include "stage/stage_state.h"
 

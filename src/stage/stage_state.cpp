@@ -1,8 +1,8 @@
 // The stage's file tables, the reset at the start of a game and the mode's music.
 #include "stage/stage_state.h"
 
-#include "app/scene.h"
 #include "platform/sound.h"
+#include "scene/scene.h"
 #include "stage/stage_rules.h"
 
 const char* const kStageSoundFiles[SE_COUNT] = {

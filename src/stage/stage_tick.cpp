@@ -2,9 +2,9 @@
 // the whole game advances by one step.
 #include <algorithm>
 
-#include "app/scene.h"
-#include "input/input_state.h"
 #include "platform/sound.h"
+#include "scene/input_state.h"
+#include "scene/scene.h"
 #include "stage/stage_rules.h"
 #include "stage/stage_state.h"
 

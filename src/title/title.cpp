@@ -3,18 +3,18 @@
 
 #include <iterator>
 
-#include "app/config.h"
-#include "input/input_state.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
-#include "platform/input/touch_events.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
-#include "render/draw_queue.h"
-#include "render/fill_effect.h"
-#include "render/score_digits.h"
+#include "platform/touch.h"
+#include "scene/draw_queue.h"
+#include "scene/fill_effect.h"
+#include "scene/input_state.h"
+#include "scene/score_digits.h"
+#include "settings/config.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/scene.h"
+#include "scene/scene.h"
 
 enum TitleState : int32_t {
   TITLE_OPENING = -1,

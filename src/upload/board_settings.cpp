@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/ini_file.h"
+#include "settings/ini_file.h"
 
 BoardSettings LoadBoardSettings() {
   BoardSettings settings;

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/whole_file.h"
-#include "platform/overlay.h"
+#include "files/whole_file.h"
+#include "platform/screen.h"
 #include "upload/board_queue.h"
 #include "upload/board_runner.h"
 #include "upload/sent_list.h"

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <vector>
 
-#include "app/safe_file.h"
-#include "app/whole_file.h"
+#include "files/safe_file.h"
+#include "files/whole_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Regenerates every file under res/ (images, icon, sound effects, music) and the web page's icons
-# (src/platform/web/kessaria-*.png) from the sources in tools/assets. Needs: python3 with numpy
+# (src/platform/page/kessaria-*.png) from the sources in tools/assets. Needs: python3 with numpy
 # (Debian: python3-numpy), rsvg-convert (librsvg2-bin), ImageMagick (convert), lame, and the
 # DejaVu fonts (fonts-dejavu-core).
 # Usage: tools/assets/build.sh [art|sounds|music]...   (no argument: everything)

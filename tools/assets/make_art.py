@@ -304,7 +304,7 @@ PAGE_ICON_SIZES = (192, 512)
 def page_icons(root, work):
     """The web page's home-screen icons, the window icon drawn large and stored with 64 colours."""
     for size in PAGE_ICON_SIZES:
-        out = os.path.join(root, "src", "platform", "web", f"kessaria-{size}.png")
+        out = os.path.join(root, "src", "platform", "page", f"kessaria-{size}.png")
         render(icon(size), out, size, size, False, work)
         subprocess.run(["convert", out, "-colors", "64", "-strip", "-define", "png:compression-level=9",
                         out], check=True)

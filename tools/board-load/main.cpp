@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/scene.h"
 #include "board/board_hash.h"
 #include "board/board_store.h"
 #include "replay/replay_bot.h"
+#include "scene/scene.h"
 
 namespace {
 

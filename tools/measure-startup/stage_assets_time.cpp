@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/scene.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
+#include "scene/scene.h"
 #include "stage/stage_scene.h"
 
 int main(int argc, char** argv) {

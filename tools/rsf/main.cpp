@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/whole_file.h"
 #include "archive/archive_file.h"
 #include "archive/archive_table.h"
 #include "archive/archive_writer.h"
-#include "platform/file_limits.h"
-#include "platform/file_system.h"
+#include "files/file_limits.h"
+#include "files/file_system.h"
+#include "files/whole_file.h"
 
 namespace fs = std::filesystem;
 

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/scene.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
+#include "scene/scene.h"
 #include "stage/bot_script.h"
 #include "stage/stage_scene.h"
 #include "title/title.h"

@@ -14,10 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/scene.h"
-#include "app/whole_file.h"
 #include "drawing/png_encode.h"
-#include "input/input_state.h"
+#include "files/whole_file.h"
 #include "platform/draw.h"
 #include "platform/lifecycle.h"
 #include "platform/random.h"
@@ -26,6 +24,8 @@
 #include "platform/sound.h"
 #include "replay/replay_load.h"
 #include "replay/replay_player.h"
+#include "scene/input_state.h"
+#include "scene/scene.h"
 #include "stage/stage_bot.h"
 #include "stage/stage_rules.h"
 #include "stage/stage_scene.h"

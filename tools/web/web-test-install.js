@@ -107,7 +107,7 @@ module.exports = async function installTests(t) {
     const index = path.join(site, "index.html");
     fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace("</body>", "<!-- next build -->\n</body>"));
     execFileSync("python3", [path.join(root, "tools", "web", "page-worker.py"),
-                             path.join(root, "src", "platform", "web", "sw.js.in"), site,
+                             path.join(root, "src", "platform", "page", "sw.js.in"), site,
                              ...kFolderFiles.filter((f) => f !== "sw.js")]);
     page = await t.open(browser, url);
     // Only the caches are polled: a request through the worker would keep it busy, and the

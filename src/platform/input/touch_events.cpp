@@ -6,10 +6,10 @@
 
 #include <array>
 
-#include "platform/audio.h"
 #include "platform/input/touch_keys.h"
 #include "platform/input/touch_page.h"
-#include "platform/window.h"
+#include "platform/screen/window.h"
+#include "platform/sound/sound_device.h"
 
 namespace {
 

@@ -2,19 +2,8 @@
 // key that point gives on the title or the stage. Plain arithmetic, no SDL.
 #pragma once
 
-#include "platform/scaling.h"
-
-// What the touches of the scene on screen give. kNone: nothing.
-enum class TouchScene { kNone, kTitle, kStage };
-
-// The scene's touch zones. The stage: the picture's left, middle and right thirds give Z, X, C.
-// The title: the mode line (when shown) gives its key, anywhere else gives Enter.
-struct TouchLayout {
-  TouchScene scene = TouchScene::kNone;
-  PixelRect modeLine;   // in picture pixels; empty when no mode line is shown
-  int modeLineKey = 0;  // scan code of the mode line (Up or Down)
-  bool operator==(const TouchLayout&) const = default;
-};
+#include "platform/screen/scaling.h"
+#include "platform/touch.h"
 
 // The window as a touch sees it: the drawable pixels the picture is planned in, and the
 // scaling mode it is drawn with.

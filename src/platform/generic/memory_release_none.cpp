@@ -1,4 +1,0 @@
-// Large blocks elsewhere: the system's allocator is left as it is.
-#include "platform/memory_release.h"
-
-void ReleaseLargeBlocksToSystem() {}

@@ -1,6 +1,0 @@
-// On the desktop the sound device opens with the game.
-#include "platform/sound_gesture.h"
-
-bool SoundWaitsForGesture() {
-  return false;
-}

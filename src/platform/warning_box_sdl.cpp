@@ -1,8 +1,0 @@
-// The warning box through SDL, which picks the desktop's own dialog.
-#include <SDL.h>
-
-#include "platform/warning_box.h"
-
-bool ShowSystemWarningBox(const std::string& text) {
-  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "", text.c_str(), nullptr) == 0;
-}

@@ -63,6 +63,17 @@ BoardQueries MakeBoardQueries(SqlDialect d) {
           " WHERE mode = ?1 AND score <= (SELECT score FROM start_score)"
           " ORDER BY score DESC, id LIMIT ?3 OFFSET COALESCE((SELECT skip FROM start_score), 0)",
       d);
+  q.blockCounts =
+      For("SELECT block, runs FROM score_blocks WHERE mode = ?1 ORDER BY block DESC", d);
+  q.scoreCounts =
+      For("SELECT score, runs FROM score_counts WHERE mode = ?1"
+          " AND score >= CAST(?2 AS BIGINT) * 256 AND score < (CAST(?2 AS BIGINT) + 1) * 256"
+          " ORDER BY score DESC",
+          d);
+  q.boardAtScore = For(std::string(kRow) +
+                           " WHERE mode = ?1 AND score <= ?2 ORDER BY score DESC, id"
+                           " LIMIT ?3 OFFSET ?4",
+                       d);
   q.count = For("SELECT COALESCE(SUM(runs), 0) FROM score_counts WHERE mode = ?1", d);
   q.findRun = For(std::string(kRow) + " WHERE id = ?1", d);
   q.findReplay = For("SELECT bytes FROM replays WHERE id = ?1", d);

@@ -18,6 +18,11 @@ struct BoardQueries {
   std::string hasHash;       // ?1 hash: a row when it is taken
   std::string boardTop;      // ?1 mode, ?2 limit: the first page
   std::string boardFrom;     // ?1 mode, ?2 offset, ?3 limit: a page from offset runs on
+  // The same page in three cheap steps, for a database in the server's own process (no round
+  // trips to save): the counts by block, then by score, walked best first, then the rows.
+  std::string blockCounts;   // ?1 mode: block and runs, best block first
+  std::string scoreCounts;   // ?1 mode, ?2 block: the block's scores and runs, best first
+  std::string boardAtScore;  // ?1 mode, ?2 score, ?3 limit, ?4 skip: a page from a score on
   std::string count;         // ?1 mode: the runs on a board
   std::string findRun;       // ?1 id
   std::string findReplay;    // ?1 id

@@ -162,7 +162,9 @@ struct Connection {
         rank(db, q.rank.c_str()),
         hasHash(db, q.hasHash.c_str()),
         boardTop(db, q.boardTop.c_str()),
-        boardFrom(db, q.boardFrom.c_str()),
+        blockCounts(db, q.blockCounts.c_str()),
+        scoreCounts(db, q.scoreCounts.c_str()),
+        boardAtScore(db, q.boardAtScore.c_str()),
         count(db, q.count.c_str()),
         findRun(db, q.findRun.c_str()),
         findReplay(db, q.findReplay.c_str()),
@@ -170,8 +172,8 @@ struct Connection {
   ~Connection() { sqlite3_close_v2(db); }
 
   sqlite3* db;
-  Statement insertRun, insertReplay, countScore, countBlock, rank, hasHash, boardTop, boardFrom,
-      count, findRun, findReplay, ping;
+  Statement insertRun, insertReplay, countScore, countBlock, rank, hasHash, boardTop, blockCounts,
+      scoreCounts, boardAtScore, count, findRun, findReplay, ping;
 };
 
 RunRow RowFrom(Statement& s) {
@@ -235,17 +237,28 @@ class SqliteBoardStore : public BoardStore {
   std::vector<RunRow> Board(uint8_t mode, int limit, int64_t offset) override {
     auto c = pool_.Borrow();
     std::vector<RunRow> rows;
+    // A deep page is walked here rather than summed in one statement: in this process the
+    // three small reads cost less than the one statement's temporary tables. One read
+    // transaction keeps the counts and the rows from one snapshot.
+    Transaction t(c->db, "BEGIN");
     Statement* page = &c->boardTop;
     if (offset == 0) {
       page->Use().Bind(mode).Bind(limit);
     } else {
-      page = &c->boardFrom;
-      page->Use().Bind(mode).Bind(offset).Bind(limit);
+      int64_t block = 0, blockSkip = 0, score = 0, skip = 0;
+      if (!WalkCounts(c->blockCounts.Use().Bind(mode), offset, block, blockSkip) ||
+          !WalkCounts(c->scoreCounts.Use().Bind(mode).Bind(block), blockSkip, score, skip)) {
+        return rows;
+      }
+      page = &c->boardAtScore;
+      page->Use().Bind(mode).Bind(score).Bind(limit).Bind(skip);
     }
     while (page->Step()) {
       rows.push_back(RowFrom(*page));
       rows.back().rank = offset + static_cast<int64_t>(rows.size());
     }
+    page->Use();
+    t.Commit();
     return rows;
   }
 
@@ -305,6 +318,25 @@ class SqliteBoardStore : public BoardStore {
   }
 
  private:
+  // Steps through (key, runs) rows, best key first, until offset runs are passed: the key of
+  // the run at offset and how many runs of that key come before it. false when there are no
+  // more than offset runs.
+  static bool WalkCounts(Statement& counts, int64_t offset, int64_t& key, int64_t& skip) {
+    int64_t before = 0;
+    bool found = false;
+    while (!found && counts.Step()) {
+      const int64_t runs = counts.Int(1);
+      if (before + runs > offset) {
+        key = counts.Int(0);
+        skip = offset - before;
+        found = true;
+      }
+      before += runs;
+    }
+    counts.Use();
+    return found;
+  }
+
   // Inserts a run and its replay; false when its hash is taken.
   static bool Insert(Connection& c, const NewRun& run, int64_t* id) {
     c.insertRun.Use()

@@ -51,6 +51,7 @@
         if (!sub && isLooseReplayFile(name)) {
           relative = "replays/" + name;
           FS.mkdirTree(folder + "/replays");
+          FS.mkdirTree(PATH.join2(cwd, "replays"));
           if (!FS.analyzePath(folder + "/" + relative).exists) {
             copyFile(stored, folder + "/" + relative);
           }
@@ -58,7 +59,7 @@
           stored = folder + "/" + relative;
           moved = true;
         }
-        FS.mkdirTree(PATH.join2(cwd, PATH.dirname(relative)));
+        if (sub) FS.mkdirTree(PATH.join2(cwd, sub));
         copyFile(stored, PATH.join2(cwd, relative));
       });
     })("");

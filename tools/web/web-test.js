@@ -341,13 +341,44 @@ async function main() {
                                     (best >> 16) & 255, (best >>> 24) & 255, 0, 0, 0, 0]);
       Module.FS.writeFile("/hisc.sav", bytes);
       Module.kessariaStorage.keep("/hisc.sav");
+      // A replay is kept in its folder; one that an earlier page kept by its bare name is
+      // found at the top of the stored folder.
+      Module.FS.mkdirTree("/replays");
+      Module.FS.writeFile("/replays/kept-test.krp", new Uint8Array([1, 2, 3]));
+      Module.kessariaStorage.keep("/replays/kept-test.krp");
       await Module.kessariaStorage.idle();
+      Module.FS.writeFile("/kessaria-saves/loose-test.krp", new Uint8Array([4, 5]));
+      await new Promise((resolve) => Module.FS.syncfs(false, resolve));
     }, kBest);
     await page.close();
 
     // Second visit: the title shows that best score.
     page = await open(browser, url);
     await expectBest(page, "best score shown after a reload");
+    const replays = await page.evaluate(async () => {
+      await Module.kessariaStorage.idle();
+      const there = (path) => Module.FS.analyzePath(path).exists;
+      const list = (path) => (there(path) ? Module.FS.readdir(path).join(" ") : "none");
+      const found = {
+        kept: there("/replays/kept-test.krp") && !there("/kept-test.krp"),
+        loose: there("/replays/loose-test.krp") && !there("/loose-test.krp") &&
+               there("/kessaria-saves/replays/loose-test.krp") &&
+               !there("/kessaria-saves/loose-test.krp"),
+        listing: `/: ${list("/")}; /replays: ${list("/replays")}; ` +
+                 `stored: ${list("/kessaria-saves")}; stored replays: ${list("/kessaria-saves/replays")}`,
+      };
+      for (const name of ["kept-test.krp", "loose-test.krp"]) {
+        if (there("/replays/" + name)) Module.FS.unlink("/replays/" + name);
+        Module.kessariaStorage.forget("/replays/" + name);
+      }
+      await Module.kessariaStorage.idle();
+      found.forgotten = !there("/kessaria-saves/replays/kept-test.krp") &&
+                        !there("/kessaria-saves/replays/loose-test.krp");
+      return found;
+    });
+    check(replays.kept && replays.loose && replays.forgotten,
+          "replays kept in the browser come back in replays/ after a reload, loose ones moved there",
+          replays.listing);
 
     // The stored copy is removed and the game left with Escape: its own save at exit must
     // store the score again.

@@ -1,6 +1,6 @@
 // Saved files in the browser. Before the game starts, the IndexedDB-backed folder is mounted and
-// read from the browser's storage, and its files are copied into the current folder, where the
-// game reads config.ini and hisc.sav. After every save the game hands the file to keep(), which
+// read from the browser's storage, and its files are copied to the same places under the current
+// folder, where the game reads config.ini and hisc.sav and finds its replays/. After every save the game hands the file to keep(), which
 // copies it into the folder and writes the folder back to the browser's storage; a file the game
 // removes (a damaged hisc.sav) goes to forget(), which removes it there too. Two tabs share the
 // storage: a saved hisc.sav keeps the higher best of each mode of the two.
@@ -12,13 +12,58 @@
     FS.writeFile(to, FS.readFile(from, { encoding: "binary" }), { encoding: "binary" });
   }
 
+  function isFile(path) {
+    return FS.isFile(FS.stat(path).mode);
+  }
+
+  // The place of a saved file in the stored folder: its path under the current folder (hisc.sav,
+  // replays/best-normal.krp), or its bare name for a file outside it.
+  function storedName(path) {
+    var full = PATH.normalize(path.charAt(0) === "/" ? path : PATH.join2(FS.cwd(), path));
+    var cwd = FS.cwd();
+    var prefix = cwd === "/" ? "/" : cwd + "/";
+    return full.indexOf(prefix) === 0 ? full.slice(prefix.length) : PATH.basename(full);
+  }
+
+  // Earlier pages kept every file by its bare name, replays included: such a replay, or the
+  // board's list of sent replays, found at the top of the stored folder belongs in replays/.
+  function isLooseReplayFile(name) {
+    return /\.krp$/.test(name) || name === "board-sent.txt";
+  }
+
+  // Copies the stored files, sub-folders included, to the same places under the current folder;
+  // moves loose replay files of earlier pages to replays/ on both sides. true when the stored
+  // folder was changed.
   function restore() {
     var cwd = FS.cwd();
-    FS.readdir(folder).forEach(function (name) {
-      var path = folder + "/" + name;
-      if (name === "." || name === ".." || !FS.isFile(FS.stat(path).mode)) return;
-      copyFile(path, PATH.join2(cwd, name));
-    });
+    var moved = false;
+    (function walk(sub) {
+      var here = sub ? folder + "/" + sub : folder;
+      FS.readdir(here).forEach(function (name) {
+        if (name === "." || name === "..") return;
+        var stored = here + "/" + name;
+        var relative = sub ? sub + "/" + name : name;
+        if (FS.isDir(FS.stat(stored).mode)) {
+          walk(relative);
+          return;
+        }
+        if (!isFile(stored)) return;
+        if (!sub && isLooseReplayFile(name)) {
+          relative = "replays/" + name;
+          FS.mkdirTree(folder + "/replays");
+          FS.mkdirTree(PATH.join2(cwd, "replays"));
+          if (!FS.analyzePath(folder + "/" + relative).exists) {
+            copyFile(stored, folder + "/" + relative);
+          }
+          FS.unlink(stored);
+          stored = folder + "/" + relative;
+          moved = true;
+        }
+        if (sub) FS.mkdirTree(PATH.join2(cwd, sub));
+        copyFile(stored, PATH.join2(cwd, relative));
+      });
+    })("");
+    return moved;
   }
 
   // Reads the browser's storage into the folder (populate true) or writes the folder back to it.
@@ -75,13 +120,15 @@
     // Copies the saved file at path into the stored folder and writes the folder back. hisc.sav
     // is first merged with the copy in the browser's storage, which another tab may have written.
     keep: function (path) {
-      var stored = folder + "/" + PATH.basename(path);
-      var merge = PATH.basename(path) === "hisc.sav";
+      var name = storedName(path);
+      var stored = folder + "/" + name;
+      var merge = name === "hisc.sav";
       queue(function () {
         return (merge ? sync(true) : Promise.resolve()).then(function () {
           try {
             var bytes = FS.readFile(path, { encoding: "binary" });
             if (merge) bytes = withHigherBests(bytes, readIfThere(stored));
+            FS.mkdirTree(PATH.dirname(stored));
             FS.writeFile(stored, bytes, { encoding: "binary" });
           } catch (e) {
             console.warn("kessaria: " + path + " not kept in the browser's storage", e);
@@ -91,7 +138,7 @@
     },
     // Removes the stored copy of the file at path (if there is one) and writes the folder back.
     forget: function (path) {
-      var stored = folder + "/" + PATH.basename(path);
+      var stored = folder + "/" + storedName(path);
       queue(function () {
         try {
           if (FS.analyzePath(stored).exists) FS.unlink(stored);
@@ -117,8 +164,8 @@
         // Without the browser's storage (a private window, say) the game still runs; its saves
         // then last until the page is closed.
         console.warn("kessaria: reading the browser's storage failed", error);
-      } else {
-        restore();
+      } else if (restore()) {
+        queue(function () {});
       }
       removeRunDependency("kessaria-saves");
     });

@@ -236,6 +236,25 @@ module.exports = async function touchTest({ browser, url, folder, root, check, w
     await sleep(800);  // the stage's fade-in
   }
 
+  // What the page shows over the picture: the ids (or tags) of its visible elements that overlap it.
+  const coveringPicture = (page) => page.evaluate(() => {
+    const canvas = document.getElementById("canvas");
+    const c = canvas.getBoundingClientRect();
+    const covering = [];
+    for (const e of document.body.querySelectorAll("*")) {
+      if (e.contains(canvas)) continue;
+      const s = getComputedStyle(e);
+      if (s.display === "none" || s.visibility !== "visible" || e.tagName === "STYLE" ||
+          e.tagName === "SCRIPT") continue;
+      for (const r of e.getClientRects()) {
+        const overlap = Math.min(r.right, c.right) - Math.max(r.left, c.left) > 0.5 &&
+                        Math.min(r.bottom, c.bottom) - Math.max(r.top, c.top) > 0.5;
+        if (overlap && r.width > 0 && r.height > 0) covering.push(e.id || e.tagName);
+      }
+    }
+    return covering;
+  });
+
   // The page's wake lock, as the stand-in saw it: locks held and calls made.
   const wake = (page) => page.evaluate(() => ({ held: window.__device.held(),
                                                 log: window.__device.log.join(", ") }));
@@ -265,6 +284,11 @@ module.exports = async function touchTest({ browser, url, folder, root, check, w
   await moves(page, "landscape", (pos) => tapPicture(page, [100, 320, 540][pos], 240));
   const landscapeShot = path.join(shots, "touch-landscape.png");
   await page.screenshot({ path: landscapeShot });
+  // Beside a phone's wide picture there is room for pause and back: they stay off the picture
+  // (the first visit's hint, a few seconds long, may still show over it).
+  const onPicture = (await coveringPicture(page)).filter((id) => id !== "kt-hint");
+  check(onPicture.length === 0, "landscape: pause and back beside the picture, nothing over it",
+        onPicture.join(", "));
   await pauseAndBack(page, "landscape", "#kt-pause", "#kt-back");
   awake = await waitFor("wake lock let go", 3000, async () => {
     const w = await wake(page);
@@ -289,33 +313,22 @@ module.exports = async function touchTest({ browser, url, folder, root, check, w
   check(await page.evaluate(() => !document.getElementById("kt-hint")),
         "the touch hint is not shown again on the next visit");
   await startByTap(page, "portrait");
+  const covering = await coveringPicture(page);
   const layout = await page.evaluate(() => {
     const c = document.getElementById("canvas").getBoundingClientRect();
-    const covering = [];
-    for (const e of document.body.querySelectorAll("*")) {
-      if (e.contains(document.getElementById("canvas")) || e.id === "canvas") continue;
-      const s = getComputedStyle(e);
-      if (s.display === "none" || s.visibility !== "visible" || e.tagName === "STYLE" ||
-          e.tagName === "SCRIPT") continue;
-      for (const r of e.getClientRects()) {
-        const overlap = Math.min(r.right, c.right) - Math.max(r.left, c.left) > 0.5 &&
-                        Math.min(r.bottom, c.bottom) - Math.max(r.top, c.top) > 0.5;
-        if (overlap && r.width > 0 && r.height > 0) covering.push(e.id || e.tagName);
-      }
-    }
     const buttons = ["kt-left", "kt-middle", "kt-right"].map((id) => {
       const r = document.getElementById(id).getBoundingClientRect();
       return { top: r.top, height: r.height, width: r.width };
     });
-    return { canvas: { top: c.top, bottom: c.bottom, width: c.width }, covering, buttons };
+    return { canvas: { top: c.top, bottom: c.bottom, width: c.width }, buttons };
   });
   check(Math.abs(layout.canvas.top) < 1 && Math.abs(layout.canvas.width - kPortrait.width) < 1,
         "portrait: the picture at the top, full width", JSON.stringify(layout.canvas));
   check(layout.buttons.every((b) => b.top >= layout.canvas.bottom && b.height >= 80 &&
                                     b.width >= 80),
         "portrait: three large position buttons below the picture", JSON.stringify(layout.buttons));
-  check(layout.covering.length === 0, "portrait: nothing the page draws covers the picture",
-        layout.covering.join(", "));
+  check(covering.length === 0, "portrait: nothing the page draws covers the picture",
+        covering.join(", "));
   await moves(page, "portrait", (pos) => tapButton(page, ["#kt-left", "#kt-middle", "#kt-right"][pos]));
   const portraitShot = path.join(shots, "touch-portrait.png");
   await page.screenshot({ path: portraitShot });

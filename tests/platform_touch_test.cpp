@@ -7,6 +7,7 @@
 #include "platform/input/touch_events.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
+#include "platform/scaling.h"
 #include "platform/screen.h"
 #include "platform/screen/window.h"
 #include "support/test_env.h"
@@ -108,11 +109,19 @@ class Touch : public ::testing::Test {
   }
 };
 
+// A picture pixel's place in the window along one axis: its first window pixel (the one before
+// the picture for -1, the one after it for the picture's size, the last one for the last pixel).
+int WindowPixel(int start, int size, int pictureSize, int p) {
+  if (p < 0) return start - 1;
+  if (p >= pictureSize) return start + size;
+  if (p == pictureSize - 1) return start + size - 1;
+  return start + (p * size + pictureSize - 1) / pictureSize;
+}
+
 TEST_F(Touch, PointsGiveTheirThirdsKeysAndBordersNothing) {
   struct Case {
     int w, h;
     ScalingMode scaling;
-    bool fullscreen;
     int x, y;
     int key;
   };
@@ -123,58 +132,52 @@ TEST_F(Touch, PointsGiveTheirThirdsKeysAndBordersNothing) {
   // Fit 800x600: the picture fills the window at 1.25x; picture x 213 spans window x 266.25 to
   // 267.5, 214 starts at 267.5, 427 at 533.75.
   // Fit 1000x600: 800x600 centred, borders of 100 at each side.
-  // Full screen (the dummy display's 1024x768), sharp: the picture at (192, 144).
   const Case cases[] = {
-      {800, 600, kSharp, false, 79, 300, 0},
-      {800, 600, kSharp, false, 80, 300, KEY_Z},
-      {800, 600, kSharp, false, 293, 300, KEY_Z},
-      {800, 600, kSharp, false, 294, 300, KEY_X},
-      {800, 600, kSharp, false, 506, 300, KEY_X},
-      {800, 600, kSharp, false, 507, 300, KEY_C},
-      {800, 600, kSharp, false, 719, 300, KEY_C},
-      {800, 600, kSharp, false, 720, 300, 0},
-      {800, 600, kSharp, false, 400, 59, 0},
-      {800, 600, kSharp, false, 400, 60, KEY_X},
-      {800, 600, kSharp, false, 400, 539, KEY_X},
-      {800, 600, kSharp, false, 400, 540, 0},
-      {800, 600, kFit, false, 0, 0, KEY_Z},
-      {800, 600, kFit, false, 266, 300, KEY_Z},
-      {800, 600, kFit, false, 268, 300, KEY_X},
-      {800, 600, kFit, false, 533, 300, KEY_X},
-      {800, 600, kFit, false, 534, 300, KEY_C},
-      {800, 600, kFit, false, 799, 599, KEY_C},
-      {1000, 600, kFit, false, 99, 300, 0},
-      {1000, 600, kFit, false, 100, 300, KEY_Z},
-      {1000, 600, kFit, false, 899, 300, KEY_C},
-      {1000, 600, kFit, false, 900, 300, 0},
-      {0, 0, kSharp, true, 191, 400, 0},
-      {0, 0, kSharp, true, 192, 400, KEY_Z},
-      {0, 0, kSharp, true, 405, 400, KEY_Z},
-      {0, 0, kSharp, true, 406, 400, KEY_X},
-      {0, 0, kSharp, true, 619, 400, KEY_C},
-      {0, 0, kSharp, true, 831, 400, KEY_C},
-      {0, 0, kSharp, true, 832, 400, 0},
-      {0, 0, kSharp, true, 500, 143, 0},
-      {0, 0, kFit, true, 0, 0, KEY_Z},
-      {0, 0, kFit, true, 1023, 767, KEY_C},
+      {800, 600, kSharp, 79, 300, 0},      {800, 600, kSharp, 80, 300, KEY_Z},
+      {800, 600, kSharp, 293, 300, KEY_Z}, {800, 600, kSharp, 294, 300, KEY_X},
+      {800, 600, kSharp, 506, 300, KEY_X}, {800, 600, kSharp, 507, 300, KEY_C},
+      {800, 600, kSharp, 719, 300, KEY_C}, {800, 600, kSharp, 720, 300, 0},
+      {800, 600, kSharp, 400, 59, 0},      {800, 600, kSharp, 400, 60, KEY_X},
+      {800, 600, kSharp, 400, 539, KEY_X}, {800, 600, kSharp, 400, 540, 0},
+      {800, 600, kFit, 0, 0, KEY_Z},       {800, 600, kFit, 266, 300, KEY_Z},
+      {800, 600, kFit, 268, 300, KEY_X},   {800, 600, kFit, 533, 300, KEY_X},
+      {800, 600, kFit, 534, 300, KEY_C},   {800, 600, kFit, 799, 599, KEY_C},
+      {1000, 600, kFit, 99, 300, 0},       {1000, 600, kFit, 100, 300, KEY_Z},
+      {1000, 600, kFit, 899, 300, KEY_C},  {1000, 600, kFit, 900, 300, 0},
   };
   for (const Case& c : cases) {
-#ifdef _WIN32
-    // Under wine the full-screen display is the host's, not a 1024x768 one: those rows are for
-    // the systems whose test display has that size.
-    if (c.fullscreen) continue;
-#endif
-    Window(c.w, c.h, c.scaling, c.fullscreen);
+    Window(c.w, c.h, c.scaling, false);
+    EXPECT_EQ(Tap(c.x, c.y), c.key) << c.w << "x" << c.h << (c.scaling == kFit ? " fit" : " sharp")
+                                    << " at " << c.x << "," << c.y;
+  }
+
+  // Full screen, whatever the display's size: points given in picture pixels (-1 and 640 or 480
+  // are the window pixels just outside the picture), placed where the scaling puts the picture on
+  // that display. A border row is left out where the picture touches the display's edge.
+  struct FullScreenCase {
+    ScalingMode scaling;
+    int px, py;
+    int key;
+  };
+  const FullScreenCase fullScreen[] = {
+      {kSharp, -1, 256, 0},      {kSharp, 0, 256, KEY_Z},   {kSharp, 213, 256, KEY_Z},
+      {kSharp, 214, 256, KEY_X}, {kSharp, 427, 256, KEY_C}, {kSharp, 639, 256, KEY_C},
+      {kSharp, 640, 256, 0},     {kSharp, 320, -1, 0},      {kFit, 0, 0, KEY_Z},
+      {kFit, 639, 479, KEY_C},   {kFit, -1, 240, 0},        {kFit, 640, 240, 0},
+  };
+  for (const FullScreenCase& c : fullScreen) {
+    Window(0, 0, c.scaling, true);
     int dw = 0;
     int dh = 0;
     ScalingMode scaling = ScalingMode::kSharp;
     ASSERT_TRUE(PictureWindow(dw, dh, scaling));
-    if (c.fullscreen) {
-      ASSERT_EQ(dw, 1024) << "the dummy display is 1024x768";
-    }
-    EXPECT_EQ(Tap(c.x, c.y), c.key)
-        << c.w << "x" << c.h << (c.fullscreen ? " full screen" : "")
-        << (c.scaling == kFit ? " fit" : " sharp") << " at " << c.x << "," << c.y;
+    const PixelRect picture = PlanScaling(dw, dh, c.scaling).dest;
+    const int x = WindowPixel(picture.x, picture.w, 640, c.px);
+    const int y = WindowPixel(picture.y, picture.h, 480, c.py);
+    if (x < 0 || y < 0 || x >= dw || y >= dh) continue;
+    EXPECT_EQ(Tap(x, y), c.key) << "full screen " << dw << "x" << dh
+                                << (c.scaling == kFit ? " fit" : " sharp") << " at picture " << c.px
+                                << "," << c.py << ", window " << x << "," << y;
   }
 }
 

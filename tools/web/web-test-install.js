@@ -11,17 +11,6 @@ const path = require("path");
 const root = path.resolve(__dirname, "..", "..");
 const kFolderFiles = ["index.html", "kessaria-192.png", "kessaria-512.png", "kessaria.data",
                       "kessaria.js", "kessaria.wasm", "manifest.json", "sw.js", "touch.js"];
-// The catchers of either mode: standing (two frames side by side) and, while a miss is shown,
-// in action (one frame).
-const kCatchers = [["img/brisca_normal.png", 2], ["img/ilvane_normal.png", 2],
-                   ["img/brisca_action.png", 1], ["img/ilvane_action.png", 1]];
-// The catchers' cell on the stage: x = 75 + 150 * position, y = 304, 150 pixels square. The box,
-// from x = 460, is drawn over part of the right-hand cell.
-const kCatcherX = 75;
-const kCatcherY = 304;
-const kCatcherCell = 150;
-const kBoxX = 460;
-
 // Standard-mapping buttons of the Gamepad API.
 const kPadA = 0;
 const kPadB = 1;
@@ -236,30 +225,10 @@ async function startGame(t, page, pressStart) {
   return { ok: false, detail: seen.join(", then ") || "nothing after the title" };
 }
 
-// Where the catchers stand (0, 1 or 2): the cell that best shows a catcher image in one of its
-// frames, in the part of the cell that the box leaves visible.
+// Where the catchers stand (0, 1 or 2), or -1 when no cell shows them clearly.
 async function catcherPosition(t, page) {
   await t.picture(page);
-  const loaded = await page.evaluate(() => window.__catchersLoaded === true);
-  if (!loaded) {
-    for (const [file] of kCatchers) {
-      const data = fs.readFileSync(path.join(root, "res", file)).toString("base64");
-      await page.evaluate((f, b) => window.__pixels.load(f, b), file, data);
-    }
-    await page.evaluate(() => { window.__catchersLoaded = true; });
-  }
-  let best = { at: -1, m: 0 };
-  for (let at = 0; at < 3; ++at) {
-    const x = kCatcherX + kCatcherCell * at;
-    const w = Math.min(kCatcherCell, kBoxX - x);
-    for (const [file, frames] of kCatchers) {
-      for (let frame = 0; frame < frames; ++frame) {
-        const m = await page.evaluate((f, ...box) => window.__pixels.match(f, ...box), file, x,
-                                      kCatcherY, w, kCatcherCell, kCatcherCell * frame, 0);
-        if (m > best.m) best = { at, m };
-      }
-    }
-  }
+  const best = await t.catchers(page);
   return best.m >= 0.6 ? best : { at: -1, m: best.m };
 }
 

@@ -139,6 +139,40 @@ function installPixelHelpers() {
 
 const kImages = ["img/title_bg.png", "img/howto.png", "img/fire_BG.png", "img/text/score_number.png"];
 
+// The catchers of either mode: standing (two frames side by side) and, while a miss is shown, in
+// action (one frame). Their cell on the stage is 150 pixels square at x = 75 + 150 * position,
+// y = 304; the box, from x = 460, is drawn over part of the right-hand cell.
+const kCatchers = [["img/brisca_normal.png", 2], ["img/ilvane_normal.png", 2],
+                   ["img/brisca_action.png", 1], ["img/ilvane_action.png", 1]];
+const kCatcherCell = { x: 75, y: 304, size: 150, boxX: 460 };
+
+// Where the catchers stand in the picture last handed to __pixels.shot: the position (0, 1 or 2)
+// whose cell best shows a catcher image in one of its frames, in the part of the cell the box
+// leaves visible, and the fraction of that image's pixels that match there.
+async function catchers(page) {
+  if (!(await page.evaluate(() => window.__catchersLoaded === true))) {
+    for (const [file] of kCatchers) {
+      const data = fs.readFileSync(path.join(root, "res", file)).toString("base64");
+      await page.evaluate((f, b) => window.__pixels.load(f, b), file, data);
+    }
+    await page.evaluate(() => { window.__catchersLoaded = true; });
+  }
+  return page.evaluate(async (list, cell) => {
+    let best = { at: -1, m: 0 };
+    for (let at = 0; at < 3; ++at) {
+      const x = cell.x + cell.size * at;
+      const w = Math.min(cell.size, cell.boxX - x);
+      for (const [file, frames] of list) {
+        for (let frame = 0; frame < frames; ++frame) {
+          const m = await window.__pixels.match(file, x, cell.y, w, cell.size, cell.size * frame, 0);
+          if (m > best.m) best = { at, m };
+        }
+      }
+    }
+    return best;
+  }, kCatchers, kCatcherCell);
+}
+
 async function picture(page) {
   const base64 = await page.screenshot({ clip: { x: 0, y: 0, width: kWidth, height: kHeight },
                                          encoding: "base64" });
@@ -429,11 +463,11 @@ async function main() {
     await page.close();
 
     await require("./web-test-touch.js")({ browser, url, folder, root, check, waitFor, sleep,
-                                           installPixelHelpers });
+                                           installPixelHelpers, catchers });
     await require("./web-test-board")({ browser, folder, open, check, press, waitFor, waitForScreen,
                                         sleep });
     await installTests({ folder, serve, launch, open, check, waitFor, waitForScreen, screenMatch,
-                         picture, press, sleep });
+                         picture, catchers, press, sleep });
   } finally {
     await browser.close();
     server.kill();

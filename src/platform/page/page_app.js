@@ -3,7 +3,7 @@
 // or checked for a newer build; only then, so that a newer build's worker never answers this
 // page's own loads with the newer build's files. Browsers allow workers on HTTPS and on localhost
 // only; elsewhere the page runs as before, online. In full screen the page asks for landscape,
-// where the browser allows it.
+// where the browser allows it, and while a game runs it keeps the screen from dimming.
 (function () {
   function register() {
     if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
@@ -23,6 +23,31 @@
     if (!document.fullscreenElement || !orientation || !orientation.lock) return;
     orientation.lock("landscape").catch(function () {});
   });
+
+  // A screen wake lock while the body has the in-game class and the page shows. The browser lets
+  // go of it when the page is hidden; it is asked for again when the page shows mid-game. Where
+  // the API is missing or the browser refuses, the screen dims as it always does.
+  var awake = null;  // the lock asked for (a promise of it), or null
+  function keepAwake() {
+    var want = document.visibilityState === "visible" && document.body &&
+               document.body.classList.contains("kessaria-in-game");
+    if (want && !awake && navigator.wakeLock) {
+      var asked = awake = navigator.wakeLock.request("screen").then(function (lock) {
+        lock.addEventListener("release", function () {
+          if (awake === asked) awake = null;
+        });
+        return lock;
+      }).catch(function () { return null; });
+    } else if (!want && awake) {
+      awake.then(function (lock) { if (lock) return lock.release(); }).catch(function () {});
+      awake = null;
+    }
+  }
+  document.addEventListener("visibilitychange", keepAwake);
+  if (document.body && window.MutationObserver) {
+    new MutationObserver(keepAwake).observe(document.body, { attributes: true,
+                                                             attributeFilter: ["class"] });
+  }
 
   var initialized = Module["onRuntimeInitialized"];
   Module["onRuntimeInitialized"] = function () {

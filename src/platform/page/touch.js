@@ -1,5 +1,6 @@
 // The page's touch controls. In a wide window the picture's thirds are the zones (the game reads
-// the touches itself) and pause and back sit over the picture's corner while a game is on. In a
+// the touches itself) and pause and back, while a game is on, sit beside the picture's top left
+// corner, or over it where the border is too narrow for them (a window near 4:3). In a
 // tall window the picture goes to the top and three large position buttons, with pause and back,
 // fill the space below, so nothing covers the playfield. A touch device's first visit shows a
 // line on how to play by touch for a few seconds.
@@ -16,7 +17,8 @@
     "  -webkit-touch-callout: none; border: 1px solid #777; border-radius: 6px;",
     "  background: rgba(0, 0, 0, 0.55); color: #ddd; font: 15px sans-serif; padding: 0; }",
     ".kt-button.kt-down { background: #446; }",
-    "#kt-corner { position: absolute; left: 6px; top: 6px; display: none; gap: 6px; }",
+    "#kt-corner { position: absolute; top: 6px; display: none; flex-direction: column; gap: 6px;",
+    "  left: max(-70px, calc(6px - (100vw - min(100vw, 100vh * 4 / 3)) / 2)); }",
     "#kt-corner .kt-button { width: 64px; height: 34px; opacity: 0.75; }",
     "#kt-panel { display: none; flex: 1; width: 100%; box-sizing: border-box; flex-direction: column;",
     "  padding: 34px 10px 10px; gap: 10px; }",

@@ -29,12 +29,13 @@ TEST(Drivers, RealWindowRunsUnderOffscreenVideoAndDiskAudio) {
 }
 
 TEST(Drivers, RealWindowRunsUnderXvfb) {
-  ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
-      << "xvfb-run is missing: tools/setup-deps.sh test installs it";
-  EXPECT_EQ(RunSelf("xvfb-run -a -s '-noreset -screen 0 1024x768x24' env SDL_VIDEODRIVER=x11 "
-                    "SDL_AUDIODRIVER=dummy",
-                    "RealWindow.*"),
-            0);
+  ASSERT_EQ(std::system("command -v Xvfb >/dev/null 2>&1 && command -v xauth >/dev/null 2>&1"), 0)
+      << "Xvfb or xauth is missing: tools/setup-deps.sh test installs them";
+  EXPECT_EQ(
+      RunSelf("'" KESSARIA_SOURCE_DIR "/tools/with-xvfb.sh' -s '-noreset -screen 0 1024x768x24' "
+              "env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy",
+              "RealWindow.*"),
+      0);
 }
 
 }  // namespace

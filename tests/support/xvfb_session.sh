@@ -1,7 +1,8 @@
-# What every test of the real game under Xvfb does: re-run itself inside xvfb-run, work in a
+# What every test of the real game under Xvfb does: re-run itself on an Xvfb screen, work in a
 # temporary folder with the game's res/ linked in, start the game and wait for its window, press
 # keys, and wait for the end. Sourced by POSIX sh scripts; the game's output goes to game.log.
-#   in_xvfb WxH "$0" "$@"   re-runs the script under a new Xvfb screen of that size (first line)
+#   in_xvfb WxH "$0" "$@"   re-runs the script on an Xvfb screen of its own of that size (first
+#                           line; tools/with-xvfb.sh picks a free display)
 #   enter_work_folder SRC   makes the temporary folder the current one, removed at exit
 #   start_game ARGS...      starts the game in the background and waits for its window
 #   press KEY               sends one key to the game's window
@@ -13,7 +14,8 @@ in_xvfb() {
   size=$1
   shift
   if [ "${KESSARIA_IN_XVFB:-}" != 1 ]; then
-    KESSARIA_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 ${size}x24" "$@"
+    KESSARIA_IN_XVFB=1 exec "$(dirname "$0")/../tools/with-xvfb.sh" -s "-screen 0 ${size}x24" \
+      "$@"
   fi
 }
 

@@ -163,6 +163,8 @@ fi
 log "root ready in $(($(date +%s) - started)) s; running .ci/run on $(git -C "$repo" log -1 --format='%h %s' "$commit")"
 
 status=0
+# Made before the run starts, so that tail finds it.
+: >"$root.ci.log"
 chroot "$root" env -i HOME=/root LANG=C.UTF-8 TERM=dumb CI=true \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   /bin/bash -c 'cd /ci/kessaria && exec bash .ci/run' </dev/null >"$root.ci.log" 2>&1 &

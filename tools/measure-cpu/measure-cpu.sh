@@ -3,8 +3,8 @@
 # in one run. Usage, from the repository root:
 #   tools/measure-cpu/measure-cpu.sh BUILD_DIR [SECONDS]
 # BUILD_DIR is a configured build; the script builds kessaria, bare-present and the framelog
-# preload library there. Without a DISPLAY it runs itself under xvfb-run. Three runs, each a
-# fresh process timed for SECONDS (default 10) after a settling time:
+# preload library there. Without a DISPLAY it runs itself on an Xvfb screen (tools/with-xvfb.sh).
+# Three runs, each a fresh process timed for SECONDS (default 10) after a settling time:
 #  - bare-present: the game's window, renderer and 640x480 texture upload at 60 Hz, nothing drawn;
 #  - the game at its title;
 #  - the game during a game of the stage, started with Return and played by xdotool key presses
@@ -15,7 +15,7 @@
 # KESSARIA_GAME names another game binary to measure instead of BUILD_DIR's (an older build).
 set -eu
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  exec "$(dirname "$0")/../with-xvfb.sh" -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 build=${1:?usage: $0 BUILD_DIR [SECONDS]}
 seconds=${2:-10}

@@ -6,7 +6,7 @@
 # Usage: e2e-wine.sh <kessaria-<version>-win64.zip>
 set -eu
 if [ "${KESSARIA_IN_XVFB:-}" != 1 ]; then
-  KESSARIA_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  KESSARIA_IN_XVFB=1 exec "$(dirname "$0")/../with-xvfb.sh" -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 zip=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 [ -f "$zip" ] || { echo "e2e-wine: no zip at $1 (make windows builds it)" >&2; exit 1; }

@@ -4,7 +4,7 @@
 # Usage: run-in-xvfb.sh PROGRAM [ARGS...]
 set -eu
 if [ "${KESSARIA_IN_XVFB:-}" != 1 ]; then
-  KESSARIA_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
+  KESSARIA_IN_XVFB=1 exec "$(dirname "$0")/../with-xvfb.sh" -s "-screen 0 640x480x24" "$0" "$@"
 fi
 export WINEPREFIX="${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}/wine64-e2e"
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

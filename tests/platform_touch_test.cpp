@@ -7,8 +7,8 @@
 #include "platform/input/touch_events.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
-#include "platform/scaling.h"
 #include "platform/screen.h"
+#include "platform/screen/scaling.h"
 #include "platform/screen/window.h"
 #include "support/test_env.h"
 

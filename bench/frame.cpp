@@ -14,7 +14,7 @@
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "scene/draw_queue.h"
-#include "scene/fill_effect.h"
+#include "scene/fade_box.h"
 #include "scene/scene.h"
 #include "stage/stage_render.h"
 #include "stage/stage_scene.h"

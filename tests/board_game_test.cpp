@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "app/win_main.h"
+#include "app/start_up.h"
 #include "platform/input_devices.h"
 #include "platform/scripted.h"
 #include "scene/input_state.h"

@@ -9,7 +9,7 @@
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
-#include "scene/fill_effect.h"
+#include "scene/fade_box.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/win_main.h"
+#include "app/start_up.h"
 #include "platform/input_devices.h"
 #include "platform/scripted.h"
 #include "replay/replay_load.h"

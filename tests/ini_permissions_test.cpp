@@ -6,8 +6,8 @@
 
 #include "gtest/gtest.h"
 #include "scene_fixture.h"
-#include "settings/config.h"
 #include "settings/ini_file.h"
+#include "settings/volume_settings.h"
 #include "support/unprivileged.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "gtest/gtest.h"
 #include "scene_fixture.h"
-#include "settings/config.h"
 #include "settings/ini_file.h"
+#include "settings/volume_settings.h"
 #include "support/test_env.h"
 
 namespace {

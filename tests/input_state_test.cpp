@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/app_main.h"
+#include "app/scene_loop.h"
 #include "gtest/gtest.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"

@@ -22,8 +22,8 @@
 #include "platform/draw.h"
 #include "platform/resource_file.h"
 #include "platform/sound.h"
-#include "settings/config.h"
 #include "settings/hiscore.h"
+#include "settings/volume_settings.h"
 #include "support/file_snapshot.h"
 #include "support/unprivileged.h"
 

@@ -1,10 +1,11 @@
 // The scene loop: which scenes run, first play, and when the best scores are written.
+#include "app/scene_loop.h"
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
-#include "app/app_main.h"
 #include "drawing/image_store.h"
 #include "gtest/gtest.h"
 #include "platform/input_devices.h"

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/win_main.h"
+#include "app/start_up.h"
 #include "gtest/gtest.h"
 #include "platform/lifecycle.h"
 #include "platform/scripted.h"
 #include "scene/input_state.h"
 #include "scene/scene.h"
 #include "scene_fixture.h"
-#include "settings/config.h"
+#include "settings/volume_settings.h"
 #include "support/test_env.h"
 
 namespace {

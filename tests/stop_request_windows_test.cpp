@@ -10,7 +10,7 @@
 
 #include "platform/system/run_flags.h"
 #include "platform/system/stop_signal.h"
-#include "platform/system/warning_box.h"
+#include "platform/system/system_warning_box.h"
 
 namespace {
 

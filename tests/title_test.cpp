@@ -15,11 +15,11 @@
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "platform/touch.h"
-#include "scene/fill_effect.h"
+#include "scene/fade_box.h"
 #include "scene/input_state.h"
 #include "scene/scene.h"
 #include "scene_fixture.h"
-#include "settings/config.h"
+#include "settings/volume_settings.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The program's entry point outside Windows: runs the game with its command line.
-#include "app/win_main.h"
+#include "app/start_up.h"
 
 int main(int argc, char** argv) {
   return RunFromCommandLine(argc, argv);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/win_main.h"
+#include "app/start_up.h"
 
 namespace {
 

@@ -46,15 +46,3 @@ void TickGameOver(StageState& s) {
   s.gameOverDone = 1;
   s.stepFrame = 0;
 }
-
-GameTick TickGame(StageState& s) {
-  GameTick tick{false, false};
-  if (s.gameOverDone) return tick;
-  if (!s.missActive) {
-    tick.stepEnded = TickStage(s);
-  } else if (!s.gameOver) {
-    tick.missCommitted = TickMiss(s);
-  }
-  if (s.gameOver) TickGameOver(s);
-  return tick;
-}

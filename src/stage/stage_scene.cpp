@@ -11,7 +11,7 @@
 #include "scene/draw_queue.h"
 #include "scene/input_state.h"
 #include "scene/scene.h"
-#include "settings/config.h"
+#include "settings/volume_settings.h"
 #include "stage/stage_render.h"
 #include "stage/stage_rules.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "scene/fill_effect.h"
+#include "scene/fade_box.h"
 #include "scene/scene.h"
 #include "stage/stage_rules.h"
 #include "stage/stage_state.h"

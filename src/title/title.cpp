@@ -11,10 +11,10 @@
 #include "platform/sound.h"
 #include "platform/touch.h"
 #include "scene/draw_queue.h"
-#include "scene/fill_effect.h"
+#include "scene/fade_box.h"
 #include "scene/input_state.h"
 #include "scene/score_digits.h"
-#include "settings/config.h"
+#include "settings/volume_settings.h"
 
 namespace {
 

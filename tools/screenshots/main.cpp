@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "app/win_main.h"
+#include "app/start_up.h"
 #include "platform/input_devices.h"
 #include "platform/scripted.h"
 #include "stage/bot_script.h"

@@ -11,7 +11,7 @@
 #include "platform/scripted.h"
 #include "platform/scripted/scripted_state.h"
 #include "platform/system/run_flags.h"
-#include "platform/system/warning_box.h"
+#include "platform/system/system_warning_box.h"
 
 namespace {
 

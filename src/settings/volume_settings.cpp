@@ -1,5 +1,5 @@
 // The volume settings in config.ini, read at start-up and written back at exit.
-#include "settings/config.h"
+#include "settings/volume_settings.h"
 
 #include <filesystem>
 #include <string>

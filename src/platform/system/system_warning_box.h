@@ -1,6 +1,5 @@
 // Inside the platform: the system's own warning box. Each system has its own unit
-// (warning_box_posix.cpp, warning_box_web.cpp for the browser, warning_box_windows.cpp), chosen
-// by CMake.
+// (system_warning_box_posix.cpp, _web.cpp for the browser, _windows.cpp), chosen by CMake.
 #pragma once
 #include <string>
 

@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "platform/system/run_flags.h"
-#include "platform/system/warning_box.h"
+#include "platform/system/system_warning_box.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The full-screen fade box.
-#include "scene/fill_effect.h"
+#include "scene/fade_box.h"
 
 #include "platform/draw.h"
 #include "platform/screen.h"

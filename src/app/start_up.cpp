@@ -1,15 +1,15 @@
 // The program's entry point: configures and starts the platform, reads config.ini, runs the
 // scene loop, then shuts down and writes config.ini back.
-#include "app/win_main.h"
+#include "app/start_up.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/app_main.h"
 #include "app/command_line.h"
 #include "app/replay_watch.h"
+#include "app/scene_loop.h"
 #include "platform/draw.h"
 #include "platform/lifecycle.h"
 #include "platform/message_box.h"
@@ -19,8 +19,8 @@
 #include "platform/video.h"
 #include "platform/volume.h"
 #include "replay/replay_load.h"
-#include "settings/config.h"
 #include "settings/player_settings.h"
+#include "settings/volume_settings.h"
 
 namespace {
 

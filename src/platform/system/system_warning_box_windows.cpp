@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/system/run_flags.h"
-#include "platform/system/warning_box.h"
+#include "platform/system/system_warning_box.h"
 
 bool ShowSystemWarningBox(const std::string& text) {
   const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);

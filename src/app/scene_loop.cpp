@@ -1,5 +1,5 @@
 // The scene loop: loads the best scores, runs one scene after another, saves the best scores.
-#include "app/app_main.h"
+#include "app/scene_loop.h"
 
 #include <filesystem>
 #include <memory>

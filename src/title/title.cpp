@@ -24,54 +24,69 @@ constexpr int kExtraModeScore = 1000;
 // The box that the mode hint pictures (title_down.png, title_up.png) draw their line in.
 constexpr PixelRect kModeLine{430, 370, 200, 68};
 
-// Every picture of the title, in the order in which they are loaded. The see-through ones come
-// first: decoding one takes a full-screen block of working room for a moment, which the opaque
-// full-screen pictures, loaded last, do not need; so the title's peak is that of its pictures.
+// Which games a picture belongs to: every one, the first play only, or the later ones.
+enum class Play { kAny, kFirst, kLater };
+// Which mode's title a picture belongs to.
+enum class Mode { kAny, kNormal, kExtra };
+
+// Every picture of the title, in the order in which they are loaded, with when the title shows
+// it. The see-through ones come first: decoding one takes a full-screen block of working room
+// for a moment, which the opaque full-screen pictures, loaded last, do not need; so the title's
+// peak is that of its pictures.
 struct TitlePicture {
   const char* path;
   int32_t scTitle::*handle;
+  Play play;
+  Mode mode;
+  bool offered;     // shown only once the second mode is offered (the mode hints)
+  bool firstFrame;  // may be in the first frame (all but the how-to page)
 };
 constexpr TitlePicture kPictures[] = {
-    {"res/img/text/score_number.png", &scTitle::scoreDigits},
-    {"res/img/title_hiscore.png", &scTitle::hiscoreCaption},
-    {"res/img/title_first.png", &scTitle::firstPlayImage},
-    {"res/img/title_down.png", &scTitle::downHint},
-    {"res/img/title_up.png", &scTitle::upHint},
-    {"res/img/title_bg.png", &scTitle::background},
-    {"res/img/title_bg2.png", &scTitle::background2},
-    {"res/img/howto.png", &scTitle::howtoPage},
+    {"res/img/text/score_number.png", &scTitle::scoreDigits, Play::kLater, Mode::kAny, false, true},
+    {"res/img/title_hiscore.png", &scTitle::hiscoreCaption, Play::kLater, Mode::kAny, false, true},
+    {"res/img/title_first.png", &scTitle::firstPlayImage, Play::kFirst, Mode::kAny, false, true},
+    {"res/img/title_down.png", &scTitle::downHint, Play::kLater, Mode::kNormal, true, true},
+    {"res/img/title_up.png", &scTitle::upHint, Play::kLater, Mode::kExtra, true, true},
+    {"res/img/title_bg.png", &scTitle::background, Play::kAny, Mode::kNormal, false, true},
+    {"res/img/title_bg2.png", &scTitle::background2, Play::kAny, Mode::kExtra, false, true},
+    {"res/img/howto.png", &scTitle::howtoPage, Play::kFirst, Mode::kAny, false, false},
 };
 
-// True for a picture that the title's first frame shows (as DrawTitle chooses them when the
-// visit opens): the mode's background, then the first-play caption, or the best score with the
-// mode's hint once the second mode is offered. The how-to page is never among them.
-bool InFirstFrame(int32_t scTitle::*handle) {
-  const bool normal = g_mode == MODE_NORMAL;
-  const bool first = g_firstPlay == 1;
-  const bool hint = !first && g_hiscore[MODE_NORMAL] >= kExtraModeScore;
-  if (handle == &scTitle::background) return normal;
-  if (handle == &scTitle::background2) return !normal;
-  if (handle == &scTitle::firstPlayImage) return first;
-  if (handle == &scTitle::scoreDigits || handle == &scTitle::hiscoreCaption) return !first;
-  if (handle == &scTitle::downHint) return hint && normal;
-  if (handle == &scTitle::upHint) return hint && !normal;
-  return false;
+// The title's state for this visit, which none of its pictures' conditions change.
+struct TitleView {
+  bool first;    // a first play: the first-play caption and the how-to page
+  bool normal;   // the mode on show is MODE_NORMAL
+  bool offered;  // the second mode is offered: either mode's pictures may show
+};
+
+TitleView CurrentView() {
+  return {g_firstPlay == 1, g_mode == MODE_NORMAL, g_hiscore[MODE_NORMAL] >= kExtraModeScore};
 }
 
-// True for a picture that this visit may show at all: the first-play caption and the how-to
-// page only on a first play, the best score on the others, the second mode's background and
-// the hints only when that mode is offered (or chosen). None of these change during a visit,
-// so the others are never loaded and take no memory.
-bool InVisit(int32_t scTitle::*handle) {
-  const bool normal = g_mode == MODE_NORMAL;
-  const bool first = g_firstPlay == 1;
-  const bool offered = g_hiscore[MODE_NORMAL] >= kExtraModeScore;
-  if (handle == &scTitle::background) return normal || offered;
-  if (handle == &scTitle::background2) return !normal || offered;
-  if (handle == &scTitle::firstPlayImage || handle == &scTitle::howtoPage) return first;
-  if (handle == &scTitle::scoreDigits || handle == &scTitle::hiscoreCaption) return !first;
-  if (handle == &scTitle::downHint || handle == &scTitle::upHint) return !first && offered;
-  return false;
+bool PlayMatches(const TitlePicture& picture, const TitleView& view) {
+  if (picture.play == Play::kFirst) return view.first;
+  if (picture.play == Play::kLater) return !view.first;
+  return true;
+}
+
+bool ModeMatches(const TitlePicture& picture, const TitleView& view) {
+  if (picture.mode == Mode::kNormal) return view.normal;
+  if (picture.mode == Mode::kExtra) return !view.normal;
+  return true;
+}
+
+// True for a picture that this visit may show at all: its play, the mode on show or either
+// mode once the second is offered, and the hints only when it is. None of these change during a
+// visit, so the others are never loaded and take no memory.
+bool InVisit(const TitlePicture& picture, const TitleView& view) {
+  return PlayMatches(picture, view) && (view.offered || ModeMatches(picture, view)) &&
+         (!picture.offered || view.offered);
+}
+
+// True for a picture that the title's first frame shows (as DrawTitle chooses them when the
+// visit opens): one of this visit's, of the mode on show, and not the how-to page.
+bool InFirstFrame(const TitlePicture& picture, const TitleView& view) {
+  return picture.firstFrame && InVisit(picture, view) && ModeMatches(picture, view);
 }
 
 // The touch zones of the picture on screen: the mode line, where the hint is drawn, gives the
@@ -92,8 +107,9 @@ void scTitle::LoadFirstFramePictures() {
   const char* paths[std::size(kPictures)];
   int32_t scTitle::*handles[std::size(kPictures)];
   int count = 0;
+  const TitleView view = CurrentView();
   for (const TitlePicture& picture : kPictures) {
-    if (!InFirstFrame(picture.handle)) continue;
+    if (!InFirstFrame(picture, view)) continue;
     paths[count] = picture.path;
     handles[count] = picture.handle;
     ++count;
@@ -104,8 +120,9 @@ void scTitle::LoadFirstFramePictures() {
 }
 
 bool scTitle::LoadLaterFile(int index) {
+  const TitleView view = CurrentView();
   for (const TitlePicture& picture : kPictures) {
-    if (InFirstFrame(picture.handle) || !InVisit(picture.handle)) continue;
+    if (InFirstFrame(picture, view) || !InVisit(picture, view)) continue;
     if (index-- == 0) {
       this->*picture.handle = LoadImage(picture.path);
       return true;

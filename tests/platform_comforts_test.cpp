@@ -21,7 +21,6 @@
 #include "platform/sound.h"
 #include "platform/sound/sound_device.h"
 #include "platform/sound/volume_control.h"
-#include "platform/volume.h"
 #include "support/push_key.h"
 #include "support/test_env.h"
 

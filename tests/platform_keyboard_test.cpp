@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/input/keyboard_map.h"
+#include "platform/input/keyboard.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"

@@ -1,5 +1,6 @@
-// Sound effects with several playback buffers, and looped background music.
+// Sound effects with several playback buffers, looped background music, and the volume keys.
 #pragma once
+#include <cstdint>
 
 // Loads a WAV or MP3 with `buffers` playback buffers (1 to 10): a handle >= 0, or -1.
 // Loading a path and buffer count whose handle is still held returns that handle.
@@ -15,3 +16,8 @@ int StartMusic(const char* path, int playType);
 int HaltMusic();
 // 1 while music plays, else 0.
 int IsMusicPlaying();
+
+// The volume keys (F5 / F6 lower / raise the sound effects, F7 / F8 the music) change the game's
+// two volume values, which every later load uses; the music volume is applied to the music at
+// once. Either may be null (that key then does nothing).
+void SetVolumeTargets(int32_t* wavVolume, int32_t* musicVolume);

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "platform/input/keyboard.h"
-#include "platform/input/keyboard_map.h"
 #include "platform/input_devices.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// Inside the platform: the held keys, kept from the key events that PumpMessages handles.
+// Inside the platform: the held keys, kept from the key events that PumpMessages handles, and
+// SDL scancodes mapped to DirectInput keyboard scan codes.
 #pragma once
 
 // Marks a DirectInput scan code held (true) or released. A key pressed since the last
@@ -8,3 +9,6 @@ void SetKeyHeld(int code, bool held);
 void StartKeyFrame();
 // Releases every key (focus lost, platform ended).
 void ReleaseAllKeys();
+
+// The DirectInput scan code (1..255) for an SDL scancode; 0 if the key has none.
+int DirectInputScanCode(int sdlScancode);

@@ -1,11 +1,11 @@
 // The table from SDL scancodes to DirectInput scan codes, for a standard keyboard.
-#include "platform/input/keyboard_map.h"
-
 #include <SDL.h>
 
 #include <array>
 #include <cstdint>
 #include <utility>
+
+#include "platform/input/keyboard.h"
 
 namespace {
 

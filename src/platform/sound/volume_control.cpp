@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/sound.h"
 #include "platform/sound/sound_device.h"
-#include "platform/volume.h"
 
 namespace {
 

@@ -12,15 +12,11 @@
     FS.writeFile(to, FS.readFile(from, { encoding: "binary" }), { encoding: "binary" });
   }
 
-  function isFile(path) {
-    return FS.isFile(FS.stat(path).mode);
-  }
-
   // The place of a saved file in the stored folder: its path under the current folder (hisc.sav,
   // replays/best-normal.krp), or its bare name for a file outside it.
   function storedName(path) {
-    var full = PATH.normalize(path.charAt(0) === "/" ? path : PATH.join2(FS.cwd(), path));
     var cwd = FS.cwd();
+    var full = PATH.normalize(path.charAt(0) === "/" ? path : PATH.join2(cwd, path));
     var prefix = cwd === "/" ? "/" : cwd + "/";
     return full.indexOf(prefix) === 0 ? full.slice(prefix.length) : PATH.basename(full);
   }
@@ -43,11 +39,12 @@
         if (name === "." || name === "..") return;
         var stored = here + "/" + name;
         var relative = sub ? sub + "/" + name : name;
-        if (FS.isDir(FS.stat(stored).mode)) {
+        var mode = FS.stat(stored).mode;
+        if (FS.isDir(mode)) {
           walk(relative);
           return;
         }
-        if (!isFile(stored)) return;
+        if (!FS.isFile(mode)) return;
         if (!sub && isLooseReplayFile(name)) {
           relative = "replays/" + name;
           FS.mkdirTree(folder + "/replays");

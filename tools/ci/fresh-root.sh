@@ -152,6 +152,13 @@ fi
 in_root apt-get clean
 fi
 
+# npm as this machine has it: an npm updated in place leaves files that the package's list does
+# not name, so the repacked package alone gives a broken npm. Also for a copied base.
+if [ -d /usr/lib/node_modules/npm ] && [ -d "$root/usr/lib/node_modules" ]; then
+  rm -rf "$root/usr/lib/node_modules/npm"
+  cp -a /usr/lib/node_modules/npm "$root/usr/lib/node_modules/"
+fi
+
 # A clean clone of the commit, with a read-only copy of shared/ beside it as CI has.
 git clone --quiet --no-checkout "$repo" "$root/ci/kessaria"
 git -C "$root/ci/kessaria" checkout --quiet --detach "$commit"

@@ -3,6 +3,8 @@
 # Debian keeps games' programs in /usr/games: tools/deb/make-deb.sh sets CMAKE_INSTALL_BINDIR.
 set(KESSARIA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kessaria)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/debian/copyright DESTINATION ${KESSARIA_DOC_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/changelog-version.cmake)
+kessaria_check_changelog_version(${CMAKE_SOURCE_DIR}/dist/debian/changelog ${PROJECT_VERSION})
 # Debian wants the changelog compressed, reproducibly (no name, no time stamp).
 set(KESSARIA_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/dist/changelog.gz)
 add_custom_command(OUTPUT ${KESSARIA_CHANGELOG_GZ}

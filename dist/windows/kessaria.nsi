@@ -1,6 +1,6 @@
 ; Kessaria's installer: a per-user install without administrator rights into
 ; %LOCALAPPDATA%\Programs\Kessaria, a Start-menu shortcut and an uninstaller.
-; makensis -DVERSION=1.0.0 -DVERSION_QUAD=1.0.0.0 -DSTAGE=<unpacked game> -DICON=<.ico>
+; makensis -DVERSION=<x.y.z> -DVERSION_QUAD=<x.y.z.0> -DSTAGE=<unpacked game> -DICON=<.ico>
 ;          -DOUTFILE=<setup.exe> kessaria.nsi
 ; The player's own files beside the game (config.ini, hisc.sav) are never part of the package.
 ; The uninstaller asks before removing them; a silent uninstall (/S) keeps them, so that no

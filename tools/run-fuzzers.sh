@@ -13,7 +13,7 @@ CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DKESSARIA_FUZZ=ON -DKESSARIA_
   -DKESSARIA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
   >/dev/null
-# shellcheck disable=SC2046
+# shellcheck disable=SC2046,SC2086
 cmake --build "$BUILD" --target $(printf 'fuzz_%s ' $TARGETS) -j"$JOBS"
 
 # Runs one target; its status goes to $BUILD/fuzz-<target>.status.
@@ -32,20 +32,17 @@ fuzz() {
 
 # Each fuzzer is one process on one core: JOBS of them run side by side, in rounds.
 rm -f "$BUILD"/fuzz-*.status
-round=""
 running=0
 for target in $TARGETS; do
   echo "== fuzz_$target for ${SECONDS_EACH}s"
   fuzz "$target" &
-  round="$round $!"
   running=$((running + 1))
   if [ "$running" -ge "$JOBS" ]; then
-    for pid in $round; do wait "$pid"; done
-    round=""
+    wait
     running=0
   fi
 done
-for pid in $round; do wait "$pid"; done
+wait
 
 failed=""
 for target in $TARGETS; do

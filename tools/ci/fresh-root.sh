@@ -158,6 +158,18 @@ if [ -d /usr/lib/node_modules/npm ] && [ -d "$root/usr/lib/node_modules" ]; then
   rm -rf "$root/usr/lib/node_modules/npm"
   cp -a /usr/lib/node_modules/npm "$root/usr/lib/node_modules/"
 fi
+# The machine's own trust: the certificate authorities it adds (a network may reach the outside
+# only through a proxy that signs with its own) and npm's global settings that point at them.
+if compgen -G "/usr/local/share/ca-certificates/*" >/dev/null; then
+  cp -a /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin update-ca-certificates >/dev/null
+fi
+for npmrc in /etc/npmrc /usr/etc/npmrc; do
+  if [ -f "$npmrc" ]; then
+    mkdir -p "$root$(dirname "$npmrc")"
+    cp "$npmrc" "$root$npmrc"
+  fi
+done
 
 # A clean clone of the commit, with a read-only copy of shared/ beside it as CI has.
 git clone --quiet --no-checkout "$repo" "$root/ci/kessaria"

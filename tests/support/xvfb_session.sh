@@ -14,7 +14,7 @@ in_xvfb() {
   size=$1
   shift
   if [ "${KESSARIA_IN_XVFB:-}" != 1 ]; then
-    KESSARIA_IN_XVFB=1 exec "$(dirname "$0")/../tools/with-xvfb.sh" -s "-screen 0 ${size}x24" \
+    KESSARIA_IN_XVFB=1 exec "$(dirname "$0")/../../tools/with-xvfb.sh" -s "-screen 0 ${size}x24" \
       "$@"
   fi
 }

@@ -5,12 +5,7 @@
 # Usage: check_layers_test.sh <source folder>
 set -u
 SRC=$1
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+. "$(dirname "$0")/../support/temp_folder.sh"
 
 fresh() {
   rm -rf "$T/tree"

@@ -5,9 +5,7 @@
 set -u
 SIM=$1
 RSF=$2
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/../support/temp_folder.sh"
 
 mkfifo "$T/fifo"
 ln -s /dev/zero "$T/zero"

@@ -6,12 +6,7 @@
 # Usage: setup_scripts_test.sh <source folder>
 set -u
 SRC=$1
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+. "$(dirname "$0")/../support/temp_folder.sh"
 
 mkdir "$T/bin"
 stand_in() {

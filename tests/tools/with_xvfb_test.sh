@@ -6,17 +6,13 @@
 # Usage: with_xvfb_test.sh <source folder>
 set -u
 run=$1/tools/with-xvfb.sh
-T=$(mktemp -d)
+. "$(dirname "$0")/../support/temp_folder.sh"
 holder=
 cleanup() {
   if [ -n "$holder" ]; then kill "$holder" 2>/dev/null; fi
-  rm -rf "$T"
+  remove_temp_folder
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
 
 # Takes the abstract sockets of the first five display numbers without a lock file from 0 and
 # from 99 (where searches start), as the servers of a host that shares them would, and lists

@@ -18,7 +18,7 @@ enter_work_folder "$3"
 case "$case_name" in
 window)
   start_game
-  size=$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+  size=$(window_size)
   [ "$size" = 1280x960 ] || fail "the window is $size, not 1280x960"
   press Print
   press F5

@@ -17,8 +17,6 @@ set -eu
 in_xvfb 1920x1080 "$0" "$@"
 case_name=$1
 game=$2
-# The message box: the one top-level window without a name or class.
-box() { xwininfo -root -children | awk '/\(has no name\): \(\)/ {print $1; exit}'; }
 # Runs the game in the foreground: its status in $status, stderr in err.txt.
 run_game() {
   status=0
@@ -42,16 +40,12 @@ stop-box-TERM | stop-box-HUP)
   signal=${case_name#stop-box-}
   printf 'damaged' >hisc.sav
   launch_game
-  wait_for '[ -n "$(box)" ]' 600 || fail "no message box"
+  wait_for '[ -n "$(message_box)" ]' 600 || fail "no message box"
   sleep 0.5
   kill -"$signal" "$pid"
-  wait_for '[ -z "$(box)" ]' 10 || fail "the box outlived SIG$signal by a second"
-  wait_for '! kill -0 "$pid" 2>/dev/null' $((10 * slow)) || fail "SIG$signal with the box up"
-  status=0
-  wait "$pid" || status=$?
-  pid=
-  [ "$status" -eq 0 ] || fail "the game ended with status $status"
-  [ -z "$(box)" ] || fail "the message box outlived the game"
+  wait_for '[ -z "$(message_box)" ]' 10 || fail "the box outlived SIG$signal by a second"
+  expect_end "SIG$signal with the box up" $((10 * slow))
+  [ -z "$(message_box)" ] || fail "the message box outlived the game"
   grep -q '予期しないファイル形式です。' game.log || fail "the box's words are not on stderr"
   grep -q 'hisc.sav is not a save file' game.log || fail "no English line on stderr"
   grep -qx 'Wav=255' config.ini || fail "config.ini not written: $(cat config.ini 2>&1)"
@@ -64,11 +58,7 @@ hangup-in-game)
   press z
   sleep $((2 * slow))
   kill -HUP "$pid"
-  wait_for '! kill -0 "$pid" 2>/dev/null' $((10 * slow)) || fail "SIGHUP in a game"
-  status=0
-  wait "$pid" || status=$?
-  pid=
-  [ "$status" -eq 0 ] || fail "the game ended with status $status"
+  expect_end "SIGHUP in a game" $((10 * slow))
   grep -qx 'Wav=255' config.ini || fail "config.ini not written: $(cat config.ini 2>&1)"
   [ "$(find replays -name '*.krp' 2>/dev/null | wc -l)" -eq 1 ] || fail "the game was not kept"
   ;;
@@ -110,7 +100,7 @@ fullscreen)
   sleep 1
   press F11
   sleep 1
-  size=$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+  size=$(window_size)
   [ "$size" = 1280x960 ] || fail "after full screen and back the window is $size"
   press Escape
   expect_end Esc
@@ -119,7 +109,7 @@ fullscreen)
   ;;
 scale)
   start_game --scale 16
-  size=$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+  size=$(window_size)
   [ "$size" = 1280x960 ] || fail "--scale 16 opened a $size window"
   press Escape
   expect_end Esc

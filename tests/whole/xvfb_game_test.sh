@@ -6,25 +6,23 @@ set -eu
 . "$(dirname "$0")/../support/xvfb_session.sh"
 in_xvfb 1024x768 "$0" "$@"
 game=$1
-# The message box: the one top-level window without a name or class.
-box() { xwininfo -root -children | awk '/\(has no name\): \(\)/ {print $1; exit}'; }
 
 enter_work_folder "$2"
 printf 'damaged' >hisc.sav
 launch_game
 
-wait_for '[ -n "$(box)" ]' || fail "no message box"
+wait_for '[ -n "$(message_box)" ]' || fail "no message box"
 # The box may be shown before it reads keys (a slow, sanitised build), and a busy X server may
 # briefly list no box at all: press Return on the box until the game's own window takes its name.
 tries=0
 until xdotool search --name "^Kessaria$" >/dev/null; do
   tries=$((tries + 1))
   [ "$tries" -le 40 ] || fail "Return did not dismiss the message box"
-  shown=$(box)
+  shown=$(message_box)
   if [ -n "$shown" ]; then xdotool windowfocus --sync "$shown" key Return 2>/dev/null || true; fi
   sleep 0.5
 done
-[ -z "$(box)" ] || fail "the message box is still shown with the title"
+[ -z "$(message_box)" ] || fail "the message box is still shown with the title"
 wait_for_window
 kill -0 "$pid" 2>/dev/null || fail "the game ended before Esc"
 press Escape

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(BoardPage, ShowsBothModesWithNamesEscapedAndServesTheGame) {
-  const fs::path folder = MakeTempFolder("board-page");
+  const TempFolder folder("board-page");
   fs::create_directories(folder / "site");
   std::ofstream(folder / "site" / "index.html") << "<p>the game</p>";
   test_support::BoardProcess board;
@@ -54,7 +54,6 @@ TEST(BoardPage, ShowsBothModesWithNamesEscapedAndServesTheGame) {
   EXPECT_EQ(api->get_header_value("Cache-Control"), "no-store");
   EXPECT_EQ(client.Get("/../b.sqlite")->status, 404);
   board.Stop(SIGTERM);
-  fs::remove_all(folder);
 }
 
 TEST(BoardPage, LengthAndDateAndEveryMarkupCharacter) {

@@ -8,37 +8,33 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drawing/canvas.h"
 #include "drawing/image_store.h"
+#include "support/test_picture.h"
 
 namespace {
 
+using test_support::TestPicture;
+
 // A picture built from stretches of transparent, opaque and part-transparent pixels of random
 // lengths, so that every kind of run (and gaps of every length) appears.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels, premultiplied;
-};
-
-Picture MakePicture(int width, int height, unsigned seed, int maxStretch) {
+TestPicture MakePicture(int width, int height, unsigned seed, int maxStretch) {
   std::mt19937 rng(seed);
-  Picture p;
-  p.width = width;
-  p.height = height;
+  std::vector<uint32_t> pixels;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width;) {
       const int kind = int(rng() % 3);
       const int length = 1 + int(rng() % unsigned(maxStretch));
       for (int i = 0; i < length && x < width; ++i, ++x) {
         const uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : 1 + rng() % 254;
-        p.pixels.push_back(alpha << 24 | (rng() & 0xFFFFFFu));
+        pixels.push_back(alpha << 24 | (rng() & 0xFFFFFFu));
       }
     }
   }
-  for (uint32_t px : p.pixels) p.premultiplied.push_back(PremultiplyPixel(px));
-  return p;
+  return TestPicture(width, height, std::move(pixels));
 }
 
 uint32_t Alpha(uint32_t px) {
@@ -59,7 +55,7 @@ const Shape kShapes[] = {
 
 TEST(CanvasRuns, CoverEveryVisiblePixelAndOnlyOpaqueOnesAsOpaque) {
   for (const Shape& shape : kShapes) {
-    Picture p = MakePicture(shape.width, shape.height, 7, shape.maxStretch);
+    TestPicture p = MakePicture(shape.width, shape.height, 7, shape.maxStretch);
     std::vector<CanvasRun> runs;
     std::vector<uint32_t> rowRuns;
     CanvasFindRuns(p.pixels.data(), p.width, p.height, runs, rowRuns);
@@ -96,7 +92,7 @@ TEST(CanvasRuns, CoverEveryVisiblePixelAndOnlyOpaqueOnesAsOpaque) {
 TEST(CanvasRuns, BlendingThroughRunsMatchesThePlainBlend) {
   constexpr int kW = 70, kH = 9;
   for (const Shape& shape : kShapes) {
-    Picture p = MakePicture(shape.width, shape.height, 11, shape.maxStretch);
+    TestPicture p = MakePicture(shape.width, shape.height, 11, shape.maxStretch);
     std::vector<CanvasRun> runs;
     std::vector<uint32_t> rowRuns;
     CanvasFindRuns(p.pixels.data(), p.width, p.height, runs, rowRuns);
@@ -129,7 +125,7 @@ TEST(CanvasRuns, BlendingThroughRunsMatchesThePlainBlend) {
 // Unturned and unscaled, a turned blend samples texels exactly; each pixel must then be the
 // premultiplied texel plus the background weighted by 256 - alpha, truncated per channel.
 TEST(CanvasRuns, TurnedBlendAddsTheBackgroundWeightedByTheRestOfAlpha) {
-  Picture p = MakePicture(12, 10, 13, 4);
+  TestPicture p = MakePicture(12, 10, 13, 4);
   const CanvasImage view{p.pixels.data(), p.premultiplied.data(), p.width, p.height, false};
   constexpr int kW = 40, kH = 40;
   std::vector<uint32_t> screen(size_t(kW) * kH);
@@ -159,8 +155,8 @@ TEST(CanvasRuns, TurnedBlendAddsTheBackgroundWeightedByTheRestOfAlpha) {
 TEST(CanvasRuns, TurnedBlendsSkipOnlyPixelsThatSeeNoVisibleTexel) {
   // A disc of random pixels in a transparent margin; the same picture empty but for one texel
   // in a corner (the farthest a visible texel can be) or nothing at all; and random stretches.
-  Picture disc = MakePicture(30, 26, 17, 6);
-  Picture corner = disc, empty = disc;
+  TestPicture disc = MakePicture(30, 26, 17, 6);
+  TestPicture corner = disc, empty = disc;
   for (int y = 0; y < disc.height; ++y)
     for (int x = 0; x < disc.width; ++x) {
       const size_t i = size_t(y) * disc.width + x;
@@ -171,10 +167,10 @@ TEST(CanvasRuns, TurnedBlendsSkipOnlyPixelsThatSeeNoVisibleTexel) {
     }
   corner.pixels[size_t(disc.height - 1) * disc.width + 1] = 0xC0FF8020u;
   corner.premultiplied[size_t(disc.height - 1) * disc.width + 1] = PremultiplyPixel(0xC0FF8020u);
-  const Picture stretches = MakePicture(30, 26, 19, 7);
+  const TestPicture stretches = MakePicture(30, 26, 19, 7);
   const struct {
     const char* name;
-    const Picture* picture;
+    const TestPicture* picture;
   } pictures[] = {
       {"disc", &disc}, {"corner", &corner}, {"empty", &empty}, {"stretches", &stretches}};
   const CanvasRect whole{0, 0, 30, 26};
@@ -202,7 +198,7 @@ TEST(CanvasRuns, TurnedBlendsSkipOnlyPixelsThatSeeNoVisibleTexel) {
   };
   constexpr int kW = 70, kH = 50;
   for (const auto& picture : pictures) {
-    const Picture& p = *picture.picture;
+    const TestPicture& p = *picture.picture;
     std::vector<CanvasRun> runs;
     std::vector<uint32_t> rowRuns;
     CanvasFindRuns(p.pixels.data(), p.width, p.height, runs, rowRuns);
@@ -229,18 +225,18 @@ TEST(CanvasRuns, TurnedBlendsSkipOnlyPixelsThatSeeNoVisibleTexel) {
 // picture, plain and turned. The table builds them row by row, so a picture whose first rows
 // are opaque is one of the cases.
 TEST(CanvasRuns, StoredImagesDrawLikeTheirPixels) {
-  Picture mixed = MakePicture(90, 40, 3, 30);
-  Picture opaque = MakePicture(40, 40, 5, 30);
+  TestPicture mixed = MakePicture(90, 40, 3, 30);
+  TestPicture opaque = MakePicture(40, 40, 5, 30);
   for (uint32_t& px : opaque.pixels) px |= 0xFF000000u;
   opaque.premultiplied = opaque.pixels;
   // Blank (zero) pixels as most pictures have them, whole pages of them at the top, which the
   // table leaves out.
-  Picture blank = mixed;
+  TestPicture blank = mixed;
   for (size_t i = 0; i < blank.pixels.size(); ++i)
     if (i < 90 * 26 || Alpha(blank.pixels[i]) == 0) blank.pixels[i] = blank.premultiplied[i] = 0;
-  Picture late = mixed;
+  TestPicture late = mixed;
   for (size_t i = 0; i < 90 * 21; ++i) late.premultiplied[i] = late.pixels[i] |= 0xFF000000u;
-  for (const Picture* p : {&mixed, &opaque, &blank, &late}) {
+  for (const TestPicture* p : {&mixed, &opaque, &blank, &late}) {
     const int handle = AddImage("runs-test", p->width, p->height, p->pixels);
     const StoredImage* stored = GetStoredImage(handle);
     ASSERT_NE(stored, nullptr);

@@ -12,6 +12,7 @@
 #include "drawing/image_store.h"
 #include "platform/draw.h"
 #include "platform/screen.h"
+#include "support/test_picture.h"
 
 namespace {
 
@@ -46,32 +47,17 @@ struct GuardedCanvas {
   std::vector<uint32_t> buffer;
 };
 
-// Straight pixels with their premultiplied copy, as the image table keeps them.
-struct TestImage {
-  TestImage(int w, int h, std::vector<uint32_t> px) : width(w), height(h), pixels(std::move(px)) {
-    opaque = true;
-    for (uint32_t p : pixels) {
-      premultiplied.push_back(PremultiplyPixel(p));
-      opaque = opaque && (p >> 24) == 255;
-    }
-  }
-  CanvasImage View() const {
-    return CanvasImage{pixels.data(), premultiplied.data(), width, height, opaque};
-  }
-  int width, height;
-  std::vector<uint32_t> pixels, premultiplied;
-  bool opaque;
-};
+using test_support::TestPicture;
 
 // Distinct pixels with a spread of alphas (0, 255 and in between).
-TestImage PatternImage(int w, int h) {
+TestPicture PatternImage(int w, int h) {
   std::vector<uint32_t> px;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint32_t alpha = (x + y) % 3 == 0 ? 255 : (x + y) % 3 == 1 ? 0 : 40 + 20 * x;
       px.push_back(alpha << 24 | uint32_t(10 + 30 * x) << 16 | uint32_t(10 + 30 * y) << 8 | 77u);
     }
-  return TestImage(w, h, px);
+  return TestPicture(w, h, px);
 }
 
 // "Over" in floating point, for comparison with the integer blend.
@@ -103,7 +89,7 @@ TEST(CanvasBlit, BlendsStraightAlphaOverTheDestination) {
       {0x40FFFFFFu, 0xFF000000u, 0xFF404040u},
   };
   for (const Case& c : cases) {
-    TestImage img(1, 1, {c.src});
+    TestPicture img(1, 1, {c.src});
     GuardedCanvas canvas(1, 1, c.dst);
     CanvasBlit(canvas.View(), 0, 0, img.View(), {0, 0, 1, 1}, true, false);
     EXPECT_EQ(canvas.At(0, 0), c.expected) << std::hex << c.src << " over " << c.dst;
@@ -116,7 +102,7 @@ TEST(CanvasBlit, WideRowsBlendLikeSinglePixels) {
   for (uint32_t a = 0; a < 256; ++a)
     px.push_back(a << 24 | (a * 7 & 0xFF) << 16 | 0x00C0u | (255 - a));
   for (bool mirror : {false, true}) {
-    TestImage img(256, 1, px);
+    TestPicture img(256, 1, px);
     GuardedCanvas canvas(253, 1, 0xFF3080F0u);
     CanvasBlit(canvas.View(), -3, 0, img.View(), {0, 0, 256, 1}, true, mirror);
     for (int x = 0; x < 253; ++x) {
@@ -129,7 +115,7 @@ TEST(CanvasBlit, WideRowsBlendLikeSinglePixels) {
 }
 
 TEST(CanvasBlit, OpaqueCopyIgnoresAlpha) {
-  TestImage img(2, 1, {0x00112233u, 0x80445566u});
+  TestPicture img(2, 1, {0x00112233u, 0x80445566u});
   GuardedCanvas canvas(2, 1);
   CanvasBlit(canvas.View(), 0, 0, img.View(), {0, 0, 2, 1}, false, false);
   EXPECT_EQ(canvas.At(0, 0), 0xFF112233u);
@@ -137,7 +123,7 @@ TEST(CanvasBlit, OpaqueCopyIgnoresAlpha) {
 }
 
 TEST(CanvasBlit, MirrorFlipsTheRegionLeftToRight) {
-  TestImage img(4, 1, {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u});
+  TestPicture img(4, 1, {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u});
   GuardedCanvas canvas(6, 1, 0xFF000000u);
   CanvasBlit(canvas.View(), 1, 0, img.View(), {1, 0, 3, 1}, false, true);
   std::vector<uint32_t> row;
@@ -146,7 +132,7 @@ TEST(CanvasBlit, MirrorFlipsTheRegionLeftToRight) {
 }
 
 // Unclipped meaning of a blit: every pixel of the region lands at its place, or nowhere.
-void ReferenceBlit(GuardedCanvas& canvas, int x, int y, const TestImage& img, CanvasRect r,
+void ReferenceBlit(GuardedCanvas& canvas, int x, int y, const TestPicture& img, CanvasRect r,
                    bool blend, bool mirror) {
   for (int j = 0; j < r.h; ++j)
     for (int i = 0; i < r.w; ++i) {
@@ -161,7 +147,7 @@ void ReferenceBlit(GuardedCanvas& canvas, int x, int y, const TestImage& img, Ca
 }
 
 TEST(CanvasBlit, ClipsAtEveryEdgeOfCanvasAndImage) {
-  const TestImage img = PatternImage(6, 5);
+  const TestPicture img = PatternImage(6, 5);
   const CanvasRect regions[] = {{0, 0, 6, 5}, {1, 1, 4, 3}, {-2, -1, 5, 4}, {3, 2, 6, 6}};
   for (const CanvasRect& r : regions)
     for (int mode = 0; mode < 4; ++mode)
@@ -186,7 +172,7 @@ TEST(CanvasBlit, OpaqueRowsAsWideAsTheCanvasLandClipped) {
   constexpr int kW = 9, kH = 6;
   std::vector<uint32_t> opaque;
   for (int i = 0; i < kW * (kH + 3); ++i) opaque.push_back(0xFF000000u | uint32_t(i + 1));
-  const TestImage img(kW, kH + 3, opaque);
+  const TestPicture img(kW, kH + 3, opaque);
   for (int y = -(kH + 4); y <= kH + 1; ++y) {
     // One guard row above the canvas and one below.
     std::vector<uint32_t> buffer(size_t(kW) * (kH + 2), kGuard);
@@ -208,7 +194,7 @@ TEST(CanvasBlit, OpaqueRowsAsWideAsTheCanvasLandClipped) {
 }
 
 TEST(CanvasBlitRotated, UnturnedEvenRegionMatchesThePlainBlit) {
-  const TestImage img = PatternImage(8, 6);
+  const TestPicture img = PatternImage(8, 6);
   for (bool mirror : {false, true}) {
     GuardedCanvas rotated(40, 40), plain(40, 40);
     CanvasBlitRotated(rotated.View(), 20, 20, img.View(), {0, 0, 8, 6}, 1.0, 0.0, true, mirror);
@@ -220,7 +206,7 @@ TEST(CanvasBlitRotated, UnturnedEvenRegionMatchesThePlainBlit) {
 }
 
 TEST(CanvasBlitRotated, QuarterTurnIsClockwiseAboutTheCentre) {
-  const TestImage img = PatternImage(8, 8);
+  const TestPicture img = PatternImage(8, 8);
   GuardedCanvas canvas(40, 40);
   CanvasBlitRotated(canvas.View(), 20, 20, img.View(), {0, 0, 8, 8}, 1.0, std::numbers::pi / 2,
                     false, false);
@@ -238,7 +224,7 @@ TEST(CanvasBlitRotated, SmallTurnMovesTheRightEndDown) {
   // A bar with a red right end, turned 30 degrees: the red lands below and right of the centre.
   std::vector<uint32_t> px(20 * 2, kBlue);
   for (int y = 0; y < 2; ++y) px[size_t(y) * 20 + 18] = px[size_t(y) * 20 + 19] = kRed;
-  TestImage bar(20, 2, px);
+  TestPicture bar(20, 2, px);
   GuardedCanvas canvas(60, 60);
   CanvasBlitRotated(canvas.View(), 30, 30, bar.View(), {0, 0, 20, 2}, 2.0, std::numbers::pi / 6,
                     true, false);
@@ -253,8 +239,8 @@ TEST(CanvasBlitRotated, SmallTurnMovesTheRightEndDown) {
 TEST(CanvasBlitRotated, SamplesBilinearly) {
   // Black to white, scaled 8 times: a ramp, not two blocks, in whichever direction it points.
   // Three rows, so that the middle row is sampled away from the region's fading edge.
-  TestImage img(2, 3,
-                {0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu});
+  TestPicture img(2, 3,
+                  {0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu});
   for (int mode = 0; mode < 2; ++mode)
     for (bool turned : {false, true}) {
       GuardedCanvas canvas(40, 40);
@@ -271,7 +257,7 @@ TEST(CanvasBlitRotated, SamplesBilinearly) {
 }
 
 TEST(CanvasBlitRotated, ScaledOpaqueRegionCoversExactlyItsBox) {
-  TestImage img(2, 2, std::vector<uint32_t>(4, kRed));
+  TestPicture img(2, 2, std::vector<uint32_t>(4, kRed));
   GuardedCanvas canvas(20, 20);
   CanvasBlitRotated(canvas.View(), 10, 10, img.View(), {0, 0, 2, 2}, 2.0, 0.0, false, false);
   for (int y = 0; y < 20; ++y)
@@ -282,7 +268,7 @@ TEST(CanvasBlitRotated, ScaledOpaqueRegionCoversExactlyItsBox) {
 }
 
 TEST(CanvasBlitRotated, ClipsAndIgnoresDegenerateArguments) {
-  const TestImage img = PatternImage(9, 7);
+  const TestPicture img = PatternImage(9, 7);
   struct Case {
     double cx, cy, scale, angle;
     CanvasRect region;
@@ -338,10 +324,10 @@ TEST(CanvasBlitRotated, WholeTexelStepsMatchTheSampledPixelsExactly) {
       {"region past the image, turned", 20, 15, 1, kQuarter, {6, 4, 20, 16}},
       {"region off the image", 20, 15, 1, 0, {30, 0, 8, 8}},
   };
-  const TestImage images[] = {PatternImage(18, 14),
-                              TestImage(18, 14, std::vector<uint32_t>(18 * 14, 0xFF336699u))};
+  const TestPicture images[] = {PatternImage(18, 14),
+                                TestPicture(18, 14, std::vector<uint32_t>(18 * 14, 0xFF336699u))};
   for (const Case& c : cases)
-    for (const TestImage& img : images)
+    for (const TestPicture& img : images)
       for (int mode = 0; mode < 4; ++mode) {
         const bool blend = mode & 1, mirror = mode & 2;
         GuardedCanvas direct(41, 31), sampled(41, 31);

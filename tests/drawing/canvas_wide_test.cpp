@@ -6,34 +6,23 @@
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "drawing/canvas.h"
 #include "drawing/canvas_runs.h"
+#include "support/test_picture.h"
 
 namespace {
 
-// A picture as the image table keeps it: straight and premultiplied pixels and row runs.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels, premultiplied;
-  std::vector<CanvasRun> runs;
-  std::vector<uint32_t> rowRuns;
-  bool opaque = true;
-  CanvasImage View() const {
-    return CanvasImage{pixels.data(), premultiplied.data(), width,         height,
-                       opaque,        runs.data(),          rowRuns.data()};
-  }
-};
+using test_support::TestPicture;
 
 enum class Alphas { kDisc, kNoise, kOpaque };
 
 // A sprite of random colours. kDisc: an opaque disc with a soft rim in transparent corners, some
 // of its alphas scattered (0, 255 and in between); kNoise: every alpha random; kOpaque: all 255.
-Picture MakePicture(int w, int h, Alphas alphas, std::mt19937& random) {
-  Picture p;
-  p.width = w;
-  p.height = h;
+TestPicture MakePicture(int w, int h, Alphas alphas, std::mt19937& random) {
+  std::vector<uint32_t> pixels;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
@@ -42,13 +31,11 @@ Picture MakePicture(int w, int h, Alphas alphas, std::mt19937& random) {
       const uint32_t r = random();
       if (r % 7 == 0 || alphas == Alphas::kNoise) a = r & 0xFF;
       if (alphas == Alphas::kOpaque) a = 255;
-      const uint32_t px = a << 24 | (r >> 8 & 0xFFFFFFu);
-      p.pixels.push_back(px);
-      p.premultiplied.push_back(PremultiplyPixel(px));
-      p.opaque = p.opaque && a == 255;
+      pixels.push_back(a << 24 | (r >> 8 & 0xFFFFFFu));
     }
   }
-  CanvasFindRuns(p.pixels.data(), w, h, p.runs, p.rowRuns);
+  TestPicture p(w, h, std::move(pixels));
+  p.FindRuns();
   return p;
 }
 
@@ -74,10 +61,10 @@ Drawn DrawAll(CanvasRoutines routines) {
     for (uint32_t px : screen) hash = (hash ^ px) * 1099511628211ull;
     drawn.hashes.push_back(hash);
   };
-  const Picture sprites[] = {
+  const TestPicture sprites[] = {
       MakePicture(80, 80, Alphas::kDisc, random), MakePicture(37, 29, Alphas::kDisc, random),
       MakePicture(101, 67, Alphas::kNoise, random), MakePicture(64, 48, Alphas::kOpaque, random)};
-  for (const Picture& sprite : sprites) {
+  for (const TestPicture& sprite : sprites) {
     const CanvasImage image = sprite.View();
     const CanvasRect whole{0, 0, sprite.width, sprite.height};
     for (int x : {-50, -3, 0, 17, 120, 190}) {

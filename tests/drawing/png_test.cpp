@@ -17,6 +17,7 @@
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
+#include "support/png_files.h"
 #include "support/test_env.h"
 
 namespace {
@@ -169,33 +170,13 @@ TEST(PngDecode, InterlacedEqualsProgressive) {
   }
 }
 
-// The CRC-32 that PNG chunks carry (over type and data).
-uint32_t Crc32(const uint8_t* data, size_t n) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-// A chunk with its length and CRC.
-void AppendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-  uint32_t n = uint32_t(data.size());
-  out.insert(out.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
-  size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  uint32_t crc = Crc32(out.data() + start, out.size() - start);
-  out.insert(out.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
-}
-
 std::vector<uint8_t> HeaderOnly(uint32_t w, uint32_t h) {
   std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  AppendChunk(out, "IHDR",
-              {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 24),
-               uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h), 8, 6, 0, 0, 0});
-  AppendChunk(out, "IEND", {});
+  test_support::AppendPngChunk(
+      out, "IHDR",
+      {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 24),
+       uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h), 8, 6, 0, 0, 0});
+  test_support::AppendPngChunk(out, "IEND", {});
   return out;
 }
 
@@ -313,18 +294,14 @@ TEST(PngDecode, RejectsAbsurdDimensions) {
 
 class ImageFiles : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = MakeTempFolder("kessaria_png_test_"); }
-  void TearDown() override {
-    FreeAllImages(0);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { FreeAllImages(0); }
   std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
     std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
-  std::filesystem::path dir_;
+  TempFolder dir_{"kessaria_png_test_"};
 };
 
 TEST_F(ImageFiles, LoadingAHeldPathReturnsItsHandleUntilFreed) {

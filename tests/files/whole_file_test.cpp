@@ -17,11 +17,9 @@ namespace fs = std::filesystem;
 
 class WholeFileTest : public testing::Test {
  protected:
-  void SetUp() override { dir_ = MakeTempFolder("kessaria_whole_file_"); }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string PathOf(const char* name) const { return (dir_ / name).string(); }
 
-  fs::path dir_;
+  TempFolder dir_{"kessaria_whole_file_"};
 };
 
 TEST_F(WholeFileTest, ReadsEveryByteOfFilesOfAnySize) {
@@ -49,7 +47,8 @@ TEST_F(WholeFileTest, AMissingFileIsToldFromOneThatCannotBeRead) {
             ReadResult::kMissing);
   EXPECT_TRUE(bytes.empty());
   // A folder opens but cannot be read.
-  EXPECT_EQ(ReadWholeFile(dir_.string().c_str(), text, kMaxResourceSize), ReadResult::kRefused);
+  EXPECT_EQ(ReadWholeFile(dir_.path().string().c_str(), text, kMaxResourceSize),
+            ReadResult::kRefused);
 }
 
 TEST_F(WholeFileTest, AFileOverTheCapIsRefusedAndOneAtTheCapIsRead) {

@@ -6,13 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "drawing/png_decode.h"
 #include "platform/draw.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
@@ -21,6 +18,7 @@
 #include "platform/sound.h"
 #include "platform/sound/sound_device.h"
 #include "platform/sound/volume_control.h"
+#include "support/png_files.h"
 #include "support/push_key.h"
 #include "support/test_env.h"
 
@@ -50,33 +48,22 @@ void Tap(SDL_Scancode code) {
 class ComfortKeys : public testing::Test {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = MakeTempFolder("kessaria");
-    fs::current_path(dir_);
     ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
     SetVolumeTargets(&wav_, &music_);
   }
   void TearDown() override {
     SetVolumeTargets(nullptr, nullptr);
     PlatformEnd();
-    fs::current_path(old_);
-    fs::remove_all(dir_);
   }
   // One frame: the pump, then a picture presented.
   void Frame() {
     PumpMessages();
     FlipScreen();
   }
-  std::vector<fs::path> Screenshots() {
-    std::vector<fs::path> files;
-    if (!fs::exists("screenshots")) return files;
-    for (const auto& entry : fs::directory_iterator("screenshots")) files.push_back(entry.path());
-    return files;
-  }
 
   int32_t wav_ = 255;
   int32_t music_ = 300;  // typed by hand: stands until a key changes it
-  fs::path old_, dir_;
+  WorkFolder dir_{"kessaria"};
 };
 
 TEST_F(ComfortKeys, VolumeKeysChangeEveryLoadedSoundAndTheMusicAtOnce) {
@@ -116,7 +103,7 @@ TEST_F(ComfortKeys, WhileAReplayIsWatchedOnlyF11Acts) {
   EXPECT_EQ(wav_, 255);
   EXPECT_EQ(music_, 300);
   EXPECT_EQ(OverlayText(SDL_GetTicks()), "");
-  EXPECT_TRUE(Screenshots().empty());
+  EXPECT_TRUE(test_support::FilesIn("screenshots").empty());
   unsigned char keys[256];
   ReadKeyboard(keys);
   for (unsigned char k : keys) ASSERT_EQ(k, 0) << "swallowed, not given to the game";
@@ -153,16 +140,12 @@ TEST_F(ComfortKeys, PrintScreenSavesThePresentedPictureAsANewPng) {
   FillBox(0, 0, 640, 480, MakeColor(0, 0, 0));
   FlipScreen();
   PlatformEnd();  // waits for the worker
-  const std::vector<fs::path> files = Screenshots();
+  const std::vector<fs::path> files = test_support::FilesIn("screenshots");
   ASSERT_EQ(files.size(), 2u);
   const std::regex name(R"(kessaria-\d{8}-\d{6}-\d{3}(-1)?\.png)");
   for (const fs::path& file : files) {
     EXPECT_TRUE(std::regex_match(file.filename().string(), name)) << file;
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    ASSERT_EQ(bytes.size(), fs::file_size(file));
-    DecodedPng png;
-    ASSERT_TRUE(DecodePng(bytes.data(), bytes.size(), png));
+    const DecodedPng png = test_support::ReadPngFile(file);
     ASSERT_EQ(png.width, 640);
     ASSERT_EQ(png.height, 480);
     EXPECT_EQ(png.pixels[0], 0xFF0A141Eu);

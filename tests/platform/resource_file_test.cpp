@@ -62,20 +62,14 @@ std::optional<Bytes> ReadAll(const char* path) {
 class ArchiveFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = MakeTempFolder("kessaria_archive_");
-    fs::current_path(dir_);
     UseArchives(1);
     SetArchiveExtension("rsf");
   }
   void TearDown() override {
     CloseAllFiles();
     UseArchives(0);
-    fs::current_path(old_);
-    fs::remove_all(dir_);
   }
-  fs::path old_;
-  fs::path dir_;
+  WorkFolder dir_{"kessaria_archive_"};
 };
 
 TEST_F(ArchiveFilesTest, PlainFileWithoutArchive) {

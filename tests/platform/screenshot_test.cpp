@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "drawing/png_decode.h"
 #include "platform/draw.h"
 #include "platform/input/platform_keys.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
+#include "support/png_files.h"
 #include "support/test_env.h"
 
 namespace {
@@ -27,25 +27,9 @@ std::string ReadBytes(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-DecodedPng Decode(const fs::path& path) {
-  const std::string bytes = ReadBytes(path);
-  DecodedPng png;
-  EXPECT_TRUE(DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), png));
-  return png;
-}
-
 class ScreenshotTest : public testing::Test {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = MakeTempFolder("kessaria");
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path old_, dir_;
+  WorkFolder dir_{"kessaria"};
 };
 
 TEST(ScreenshotName, DateTimeAndMilliseconds) {
@@ -68,7 +52,7 @@ TEST_F(ScreenshotTest, ATakenNameIsNeverReplaced) {
             (fs::path("shots") / "a-2.png").string());
   EXPECT_EQ(ReadBytes("shots/a.png"), "mine");
   EXPECT_EQ(ReadBytes("shots/a-1.png"), "mine too");
-  const DecodedPng png = Decode("shots/a-2.png");
+  const DecodedPng png = test_support::ReadPngFile("shots/a-2.png");
   EXPECT_EQ(png.width, 4);
   EXPECT_EQ(png.height, 3);
   // A folder that cannot hold files: nothing is written, and the failure is reported.
@@ -89,10 +73,9 @@ TEST_F(ScreenshotTest, WrittenFromTheScriptedPlatform) {
   PlatformEnd();  // waits for the worker
   DisableScriptedMode();
   EXPECT_EQ(TakeScreenshotResults().saved, 1);
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator("screenshots")) files.push_back(entry.path());
+  const std::vector<fs::path> files = test_support::FilesIn("screenshots");
   ASSERT_EQ(files.size(), 1u);
-  const DecodedPng png = Decode(files[0]);
+  const DecodedPng png = test_support::ReadPngFile(files[0]);
   ASSERT_EQ(png.width, 640);
   ASSERT_EQ(png.height, 480);
   EXPECT_EQ(png.pixels[0], 0xFF010203u);
@@ -158,10 +141,9 @@ TEST_F(ScreenshotTest, AskedForWhileAFrameIsDrawnTakesThatFrameOncePresented) {
   PlatformEnd();
   DisableScriptedMode();
   EXPECT_EQ(TakeScreenshotResults().saved, 1);
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator("screenshots")) files.push_back(entry.path());
+  const std::vector<fs::path> files = test_support::FilesIn("screenshots");
   ASSERT_EQ(files.size(), 1u);
-  const DecodedPng png = Decode(files[0]);
+  const DecodedPng png = test_support::ReadPngFile(files[0]);
   ASSERT_EQ(png.pixels.size(), 640u * 480u);
   EXPECT_EQ(png.pixels[0], 0xFF090909u);
   EXPECT_EQ(png.pixels[479 * 640 + 639], 0xFF070707u);

@@ -3,10 +3,8 @@
 #include "platform/scripted.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,8 @@
 #include "platform/resource_file.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
+#include "support/png_files.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -222,7 +222,8 @@ TEST_F(ScriptedTest, ScreenModeChangeFreesImagesWithoutAnExtraLogLine) {
   EnableScriptedMode(ScriptedConfig{});
   ASSERT_EQ(PlatformInit(), 0);
   FlipScreen();
-  const std::string png = testing::TempDir() + "mode-change.png";
+  const TempFolder dir("kessaria_scripted_");
+  const std::string png = (dir / "mode-change.png").string();
   ASSERT_TRUE(SavePresentedPng(png.c_str()));
   const int image = LoadImage(png.c_str());
   ASSERT_GE(image, 0);
@@ -231,7 +232,6 @@ TEST_F(ScriptedTest, ScreenModeChangeFreesImagesWithoutAnExtraLogLine) {
   ASSERT_EQ(SetScreenMode(640, 480, 16, 60), 0);
   EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"SetScreenMode 640 480 16 60"}));
   EXPECT_NE(LoadImage(png.c_str()), image);  // released with the old mode: loaded anew
-  std::remove(png.c_str());
 }
 
 TEST_F(ScriptedTest, RecordsClearAndFlipAndKeepsThePresentedFrame) {
@@ -253,20 +253,15 @@ TEST_F(ScriptedTest, RecordsClearAndFlipAndKeepsThePresentedFrame) {
   // Saved as a PNG, the presented frame reads back pixel for pixel.
   BackBufferPixels()[kScreenWidth * 479 + 639] = 0xFFABCDEFu;
   FlipScreen();
-  const std::string path = testing::TempDir() + "presented.png";
+  const TempFolder dir("kessaria_scripted_");
+  const std::string path = (dir / "presented.png").string();
   ASSERT_TRUE(SavePresentedPng(path.c_str()));
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-  image.format = PNG_FORMAT_BGRA;
-  std::vector<uint32_t> pixels(kScreenWidth * kScreenHeight);
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-  EXPECT_EQ(image.width, 640u);
-  EXPECT_EQ(image.height, 480u);
-  EXPECT_EQ(pixels[kScreenWidth * 479 + 639], 0xFFABCDEFu);
-  EXPECT_EQ(pixels[1], 0xFF000000u);
-  std::remove(path.c_str());
+  const DecodedPng png = test_support::ReadPngFile(path);
+  EXPECT_EQ(png.width, 640);
+  EXPECT_EQ(png.height, 480);
+  ASSERT_EQ(png.pixels.size(), size_t{kScreenWidth} * kScreenHeight);
+  EXPECT_EQ(png.pixels[kScreenWidth * 479 + 639], 0xFFABCDEFu);
+  EXPECT_EQ(png.pixels[1], 0xFF000000u);
   EXPECT_FALSE(SavePresentedPng("/nonexistent-dir/x.png"));
 }
 

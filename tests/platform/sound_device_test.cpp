@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -35,74 +34,10 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, static_cast<int>(v >> 16));
 }
 
-// Writes a mono 16-bit 44.1 kHz WAV of a 440 Hz tone lasting `seconds`.
-std::string WriteWav(const std::string& name, double seconds) {
-  const uint32_t samples = static_cast<uint32_t>(44100 * seconds);
-  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F'};
-  Put32(wav, 36 + samples * 2);
-  wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(wav, 16);
-  Put16(wav, 1);  // PCM
-  Put16(wav, 1);  // mono
-  Put32(wav, 44100);
-  Put32(wav, 44100 * 2);
-  Put16(wav, 2);
-  Put16(wav, 16);
-  wav.insert(wav.end(), {'d', 'a', 't', 'a'});
-  Put32(wav, samples * 2);
-  for (uint32_t i = 0; i < samples; ++i) {
-    Put16(wav, static_cast<int>(8000 * std::sin(i * 2 * std::numbers::pi * 440 / 44100)));
-  }
-  const std::string path = testing::TempDir() + name;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(wav.data(), 1, wav.size(), f);
-  std::fclose(f);
-  return path;
-}
-
-class Sound : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetTestEnv("SDL_AUDIODRIVER", "dummy", true);  // a mixer that runs without sound hardware
-    SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
-    ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
-    ASSERT_TRUE(AudioOpened()) << Mix_GetError();
-    // Test programs run side by side and share the temporary folder: a name of this test's own.
-    wav_ = WriteWav(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                        "-" + std::to_string(std::random_device{}()) + "-tone.wav",
-                    2.0);
-  }
-  void TearDown() override {
-    PlatformEnd();
-    std::remove(wav_.c_str());
-  }
-  std::string wav_;
-};
-
-TEST_F(Sound, StartSoundRotatesThroughItsBuffersAndRestartsABusyOne) {
-  const int sound = LoadSound(wav_.c_str(), 3);
-  ASSERT_GE(sound, 0);
-  const int v[3] = {SoundVoice(sound, 0), SoundVoice(sound, 1), SoundVoice(sound, 2)};
-  EXPECT_EQ(SoundVoice(sound, 3), -1);
-  for (int b = 0; b < 3; ++b) {
-    EXPECT_FALSE(SoundVoiceNow(v[b]).playing);
-    EXPECT_EQ(StartSound(sound, 1, 1), 0);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(SoundVoiceNow(v[k]).playing, k <= b) << b << " " << k;
-  }
-  // The fourth start plays the first buffer (still busy) again from its start.
-  // Once the mixer has played on well into it (the dummy driver plays in real time).
-  for (int wait = 0; wait < 150 && SoundVoiceNow(v[0]).position < 8192; ++wait) SDL_Delay(10);
-  const int before = SoundVoiceNow(v[0]).position;
-  EXPECT_GE(before, 8192);
-  EXPECT_EQ(StartSound(sound, 1, 1), 0);
-  const EffectVoice again = SoundVoiceNow(v[0]);
-  EXPECT_TRUE(again.playing);
-  EXPECT_FALSE(again.looping);
-  EXPECT_LT(again.position, before);
-  EXPECT_EQ(StartSound(sound, 0, 1), 0);  // playOnce 0 loops
-  EXPECT_TRUE(SoundVoiceNow(v[1]).looping);
-  EXPECT_EQ(StartSound(-1, 1, 1), -1);
-  EXPECT_EQ(StartSound(sound + 100, 1, 1), -1);
+// The folder this program's WAVs are written to, removed at exit.
+const TempFolder& WavFolder() {
+  static const TempFolder folder("kessaria_sound_");
+  return folder;
 }
 
 // Writes a PCM WAV of `frames` frames: `channels` channels of `bits` bits at `rate` Hz, a tone
@@ -133,11 +68,61 @@ std::string WritePcmWav(const std::string& name, int rate, int channels, int bit
       }
     }
   }
-  const std::string path = testing::TempDir() + name;
+  const std::string path = (WavFolder() / name).string();
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(wav.data(), 1, wav.size(), f);
   std::fclose(f);
   return path;
+}
+
+// Writes a mono 16-bit 44.1 kHz WAV of a 440 Hz tone lasting `seconds`.
+std::string WriteWav(const std::string& name, double seconds) {
+  return WritePcmWav(name, 44100, 1, 16, static_cast<int>(44100 * seconds), 8000);
+}
+
+// Selects SDL's drivers for the next PlatformInit: the audio driver given (dummy: a mixer that
+// runs without sound hardware), and the dummy video driver unless the environment names another.
+void UseDrivers(const char* audio) {
+  SetTestEnv("SDL_AUDIODRIVER", audio, true);
+  SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
+}
+
+class Sound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseDrivers("dummy");
+    ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
+    ASSERT_TRUE(AudioOpened()) << Mix_GetError();
+    wav_ = WriteWav("tone.wav", 2.0);
+  }
+  void TearDown() override { PlatformEnd(); }
+  std::string wav_;
+};
+
+TEST_F(Sound, StartSoundRotatesThroughItsBuffersAndRestartsABusyOne) {
+  const int sound = LoadSound(wav_.c_str(), 3);
+  ASSERT_GE(sound, 0);
+  const int v[3] = {SoundVoice(sound, 0), SoundVoice(sound, 1), SoundVoice(sound, 2)};
+  EXPECT_EQ(SoundVoice(sound, 3), -1);
+  for (int b = 0; b < 3; ++b) {
+    EXPECT_FALSE(SoundVoiceNow(v[b]).playing);
+    EXPECT_EQ(StartSound(sound, 1, 1), 0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(SoundVoiceNow(v[k]).playing, k <= b) << b << " " << k;
+  }
+  // The fourth start plays the first buffer (still busy) again from its start.
+  // Once the mixer has played on well into it (the dummy driver plays in real time).
+  for (int wait = 0; wait < 150 && SoundVoiceNow(v[0]).position < 8192; ++wait) SDL_Delay(10);
+  const int before = SoundVoiceNow(v[0]).position;
+  EXPECT_GE(before, 8192);
+  EXPECT_EQ(StartSound(sound, 1, 1), 0);
+  const EffectVoice again = SoundVoiceNow(v[0]);
+  EXPECT_TRUE(again.playing);
+  EXPECT_FALSE(again.looping);
+  EXPECT_LT(again.position, before);
+  EXPECT_EQ(StartSound(sound, 0, 1), 0);  // playOnce 0 loops
+  EXPECT_TRUE(SoundVoiceNow(v[1]).looping);
+  EXPECT_EQ(StartSound(-1, 1, 1), -1);
+  EXPECT_EQ(StartSound(sound + 100, 1, 1), -1);
 }
 
 // What a held sound adds to the device buffer is, sample for sample, the chunk the mixer would
@@ -156,10 +141,9 @@ TEST_F(Sound, EffectsPlayExactlyTheMixersChunkOfTheirFile) {
                         {"8-bit mono 22.05 kHz", 22050, 1, 8, 3001, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path =
-        WritePcmWav(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                        "-" + std::to_string(std::random_device{}()) + ".wav",
-                    c.rate, c.channels, c.bits, c.frames, c.amplitude);
+    // A name of each case's own: a path still held gives back its first sound.
+    const std::string path = WritePcmWav("effect-" + std::to_string(&c - cases) + ".wav", c.rate,
+                                         c.channels, c.bits, c.frames, c.amplitude);
     const int sound = LoadSound(path.c_str(), 1);
     ASSERT_GE(sound, 0);
     EffectVoice voice = SoundVoiceNow(SoundVoice(sound, 0));
@@ -176,7 +160,6 @@ TEST_F(Sound, EffectsPlayExactlyTheMixersChunkOfTheirFile) {
     std::memcpy(expected.data(), chunk->abuf, chunk->alen);
     Mix_FreeChunk(chunk);
     EXPECT_EQ(played, expected);
-    std::remove(path.c_str());
   }
 }
 
@@ -232,7 +215,6 @@ TEST_F(Sound, MusicLoopsReplacesAndHalts) {
   EXPECT_EQ(IsMusicPlaying(), 0);
   EXPECT_EQ(StartMusic("res/bgm/no-such-file.mp3", 3), -1);
   EXPECT_EQ(IsMusicPlaying(), 0);
-  std::remove(other.c_str());
 }
 
 // Music in an archive is read whole and plays from memory, so the archive may go while it plays;
@@ -246,7 +228,7 @@ TEST_F(Sound, MusicPlaysFromAnArchiveMemberAndFromAPlainFile) {
   std::vector<uint8_t> archive;
   std::string error;
   ASSERT_TRUE(BuildArchive({{"tune.wav", tune}}, ArchiveOptions{}, archive, error)) << error;
-  const std::string folder = testing::TempDir() + "music-" + std::to_string(std::random_device{}());
+  const std::string folder = (WavFolder() / "music").string();
   f = std::fopen((folder + ".rsf").c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(archive.data(), 1, archive.size(), f);
@@ -280,9 +262,18 @@ TEST_F(Sound, LoadsMp3AsSoundAndMusic) {
 
 // Where sound waits for the player's first key press or click: what the game asks for before
 // then is recorded, and the mixer opens with it at the first gesture the pump sees.
-TEST(SoundDeferred, OpensAtTheFirstGestureWithWhatWasAskedBefore) {
-  SetTestEnv("SDL_AUDIODRIVER", "dummy", true);
-  SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
+class SoundDeferred : public ::testing::Test {
+ protected:
+  void SetUp() override { UseDrivers("dummy"); }
+  // Starts the platform with its sound waiting for the first gesture.
+  static void StartDeferred() {
+    ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
+    CloseAudio();
+    DeferAudio();
+  }
+};
+
+TEST_F(SoundDeferred, OpensAtTheFirstGestureWithWhatWasAskedBefore) {
   const std::string wav = WriteWav("deferred.wav", 2.0);
   struct Case {
     const char* what;
@@ -296,9 +287,7 @@ TEST(SoundDeferred, OpensAtTheFirstGestureWithWhatWasAskedBefore) {
                         {"mouse move", SDL_MOUSEMOTION, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
-    CloseAudio();
-    DeferAudio();
+    ASSERT_NO_FATAL_FAILURE(StartDeferred());
     ASSERT_FALSE(AudioOpened());
     const int sound = LoadSound(wav.c_str(), 3);
     ASSERT_GE(sound, 0);
@@ -331,16 +320,11 @@ TEST(SoundDeferred, OpensAtTheFirstGestureWithWhatWasAskedBefore) {
     }
     PlatformEnd();
   }
-  std::remove(wav.c_str());
 }
 
-TEST(SoundDeferred, MusicHaltedBeforeTheGestureStaysSilent) {
-  SetTestEnv("SDL_AUDIODRIVER", "dummy", true);
-  SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
+TEST_F(SoundDeferred, MusicHaltedBeforeTheGestureStaysSilent) {
   const std::string wav = WriteWav("halted.wav", 0.5);
-  ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
-  CloseAudio();
-  DeferAudio();
+  ASSERT_NO_FATAL_FAILURE(StartDeferred());
   EXPECT_EQ(StartMusic(wav.c_str(), 3), 0);
   EXPECT_EQ(HaltMusic(), 0);
   EXPECT_EQ(StartMusic("res/bgm/no-such-file.mp3", 3), -1);
@@ -349,16 +333,11 @@ TEST(SoundDeferred, MusicHaltedBeforeTheGestureStaysSilent) {
   EXPECT_EQ(Mix_PlayingMusic(), 0);
   EXPECT_EQ(IsMusicPlaying(), 0);
   PlatformEnd();
-  std::remove(wav.c_str());
 }
 
-TEST(SoundDeferred, NoDeviceAtTheGestureLeavesTheGameSilent) {
-  SetTestEnv("SDL_AUDIODRIVER", "dummy", true);
-  SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
+TEST_F(SoundDeferred, NoDeviceAtTheGestureLeavesTheGameSilent) {
   const std::string wav = WriteWav("nodevice.wav", 0.5);
-  ASSERT_EQ(PlatformInit(), 0) << SDL_GetError();
-  CloseAudio();
-  DeferAudio();
+  ASSERT_NO_FATAL_FAILURE(StartDeferred());
   const int sound = LoadSound(wav.c_str(), 2);
   EXPECT_EQ(StartMusic(wav.c_str(), 3), 0);
   SetTestEnv("SDL_AUDIODRIVER", "no-such-driver", true);
@@ -367,12 +346,10 @@ TEST(SoundDeferred, NoDeviceAtTheGestureLeavesTheGameSilent) {
   EXPECT_EQ(StartSound(sound, 1, 1), 0);
   EXPECT_EQ(IsMusicPlaying(), 1);
   PlatformEnd();
-  std::remove(wav.c_str());
 }
 
 TEST(SoundWithoutDevice, RunsSilently) {
-  SetTestEnv("SDL_AUDIODRIVER", "no-such-driver", true);
-  SetTestEnv("SDL_VIDEODRIVER", "dummy", false);
+  UseDrivers("no-such-driver");
   ASSERT_EQ(PlatformInit(), 0);
   EXPECT_FALSE(AudioOpened());
   const std::string wav = WriteWav("silent.wav", 0.1);
@@ -386,7 +363,6 @@ TEST(SoundWithoutDevice, RunsSilently) {
   HaltMusic();
   EXPECT_EQ(IsMusicPlaying(), 0);
   PlatformEnd();
-  std::remove(wav.c_str());
 }
 
 }  // namespace

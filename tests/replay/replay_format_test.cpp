@@ -14,6 +14,7 @@
 #include "files/file_limits.h"
 #include "replay/replay_load.h"
 #include "support/damaged_replays.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -94,8 +95,7 @@ TEST(ReplayFormat, RefusesBadFilesWithOneLineEach) {
 }
 
 TEST(ReplayFormat, LoadingRefusesWhatIsNoReplayFileBeforeReadingIt) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "krp-load-test";
-  std::filesystem::remove_all(dir);
+  const TempFolder dir("krp-load-test");
   std::filesystem::create_directories(dir / "folder");
   std::ofstream(dir / "huge.krp").close();
   std::filesystem::resize_file(dir / "huge.krp", kMaxReplaySize + 1);
@@ -119,7 +119,6 @@ TEST(ReplayFormat, LoadingRefusesWhatIsNoReplayFileBeforeReadingIt) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
     EXPECT_TRUE(bytes.empty()) << "nothing read: " << c.path;
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -41,7 +41,6 @@ class StageRulesTest : public ::testing::Test {
     ResetInputState();
     EnableScriptedMode(ScriptedConfig{});
     ASSERT_EQ(PlatformInit(), 0);
-    dir_ = MakeTempFolder("stage_rules_");
     stage_ = std::make_unique<StageFire>();
     for (int i = 0; i < SE_COUNT; ++i) {
       const std::string path = (dir_ / fs::path(kStageSoundFiles[i]).filename()).string();
@@ -58,7 +57,6 @@ class StageRulesTest : public ::testing::Test {
   void TearDown() override {
     PlatformEnd();
     DisableScriptedMode();
-    fs::remove_all(dir_);
   }
 
   StageState& s() { return stage_->state; }
@@ -92,7 +90,7 @@ class StageRulesTest : public ::testing::Test {
   // The game part of one frame, decided as the stage's frame loop does.
   GameTick Frame() { return TickGame(s()); }
 
-  fs::path dir_;
+  TempFolder dir_{"stage_rules_"};
   std::unique_ptr<StageFire> stage_;
 };
 

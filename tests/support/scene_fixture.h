@@ -45,35 +45,20 @@ inline const char* const kGameImages[] = {
 // standIns, it holds a tiny stand-in picture for every image, so each loads as a handle of its
 // own and the recorded calls name the file drawn, and res/se links to the game's own sounds, so
 // the log names the sound played.
-class GameDir {
+class GameDir : public WorkFolder {
  public:
-  explicit GameDir(bool standIns) {
-    old_ = std::filesystem::current_path();
-    dir_ = MakeTempFolder("kessaria-");
-    std::filesystem::current_path(dir_);
+  explicit GameDir(bool standIns) : WorkFolder("kessaria-") {
     if (!standIns) return;
-    for (const char* path : kGameImages) Write(path, kTinyPng, sizeof kTinyPng);
+    for (const char* image : kGameImages) Write(image, kTinyPng, sizeof kTinyPng);
     std::filesystem::copy(std::filesystem::path(KESSARIA_SOURCE_DIR) / "res" / "se",
-                          dir_ / "res" / "se", std::filesystem::copy_options::recursive);
+                          path() / "res" / "se", std::filesystem::copy_options::recursive);
   }
-  ~GameDir() {
-    std::filesystem::current_path(old_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  GameDir(const GameDir&) = delete;
-  GameDir& operator=(const GameDir&) = delete;
-
-  const std::filesystem::path& path() const { return dir_; }
 
  private:
-  static void Write(const std::filesystem::path& path, const uint8_t* data, size_t size) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+  static void Write(const std::filesystem::path& file, const uint8_t* data, size_t size) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
   }
-
-  std::filesystem::path old_;
-  std::filesystem::path dir_;
 };
 
 // The recorded drawing calls, cut into frames at each FlipScreen.

@@ -57,13 +57,8 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
 class BoardUpload : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = MakeTempFolder("board-upload");
     replays_ = folder_ / "replays";
     fs::create_directories(replays_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
   }
   bool StartBoard(test_support::BoardProcess& board) {
     return board.Start(KESSARIA_BOARD_PROGRAM,
@@ -78,7 +73,7 @@ class BoardUpload : public testing::Test {
     return res && res->status == 200 ? json::parse(res->body) : json();
   }
 
-  fs::path folder_;
+  TempFolder folder_{"board-upload"};
   fs::path replays_;
 };
 
@@ -223,7 +218,7 @@ TEST_F(BoardUpload, ADamagedSentListReadsAsNothingSent) {
 
 TEST_F(BoardUpload, WithoutAUsableUrlNothingStarts) {
   const fs::path before = fs::current_path();
-  fs::current_path(folder_);
+  fs::current_path(folder_.path());
   const std::pair<const char*, const char*> configs[] = {
       {"no config.ini", nullptr},
       {"no section", "[Volume]\nMusic=10\n"},

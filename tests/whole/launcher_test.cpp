@@ -13,6 +13,7 @@
 
 #include "files/file_limits.h"
 #include "files/whole_file.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -46,11 +47,10 @@ std::string ReadFile(const std::string& path) {
 class Launcher : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = testing::TempDir() + "kessaria_launcher_" + std::to_string(getpid());
-    ASSERT_EQ(Shell("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "/prefix/bin' '" + root_ +
-                    "/prefix/libexec/kessaria' '" + root_ + "/prefix/share/kessaria/res' '" +
-                    root_ + "/home'"),
-              0);
+    ASSERT_EQ(
+        Shell("mkdir -p '" + root_ + "/prefix/bin' '" + root_ + "/prefix/libexec/kessaria' '" +
+              root_ + "/prefix/share/kessaria/res' '" + root_ + "/home'"),
+        0);
     std::string script = ReadFile("dist/kessaria.in");
     for (auto [key, value] : {std::pair<std::string, std::string>{"@KESSARIA_BIN_TO_PREFIX@", ".."},
                               {"@KESSARIA_DATA_DIR@", "share/kessaria"},
@@ -67,7 +67,6 @@ class Launcher : public ::testing::Test {
                     "/prefix/libexec/kessaria/kessaria'"),
               0);
   }
-  void TearDown() override { Shell("rm -rf '" + root_ + "'"); }
 
   // Starts the launcher with the given environment assignments; returns its exit status.
   int Run(const std::string& env) {
@@ -79,7 +78,8 @@ class Launcher : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  std::string root_;
+  TempFolder folder_{"kessaria_launcher_"};
+  const std::string root_ = folder_.path().string();
 };
 
 TEST_F(Launcher, StartsTheGameInThePlayersFolderWithALinkToTheData) {

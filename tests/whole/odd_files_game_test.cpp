@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "support/file_snapshot.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -122,9 +123,7 @@ TEST(OddFilesGameTest, ReachesTheTitleStaysSmallStopsOnSigtermAndLeavesTheFile) 
   if (game == nullptr) game = KESSARIA_GAME;
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
-    char pattern[] = "/tmp/kessaria_odd_run_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
+    const TempFolder dir("kessaria_odd_run_");
     fs::copy(fs::path(KESSARIA_SOURCE_DIR) / "res", dir / "res", fs::copy_options::recursive);
     for (const std::string& file : c.files) c.make(dir / file);
     std::vector<FileSnapshot> before;
@@ -139,7 +138,7 @@ TEST(OddFilesGameTest, ReachesTheTitleStaysSmallStopsOnSigtermAndLeavesTheFile) 
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       const int log = open((dir / "game.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (chdir(dir.c_str()) != 0 || log < 0) _exit(126);
+      if (chdir(dir.path().c_str()) != 0 || log < 0) _exit(126);
       dup2(log, 1);
       dup2(log, 2);
       setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -172,8 +171,6 @@ TEST(OddFilesGameTest, ReachesTheTitleStaysSmallStopsOnSigtermAndLeavesTheFile) 
     for (size_t i = 0; i < c.files.size(); ++i) {
       EXPECT_TRUE(TakeSnapshot(dir / c.files[i]) == before[i]) << c.files[i];
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 }
 

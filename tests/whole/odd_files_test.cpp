@@ -25,6 +25,8 @@
 #include "settings/hiscore.h"
 #include "settings/volume_settings.h"
 #include "support/file_snapshot.h"
+#include "support/png_files.h"
+#include "support/test_env.h"
 #include "support/unprivileged.h"
 
 namespace {
@@ -112,25 +114,10 @@ const std::vector<Kind>& Kinds() {
   return kinds;
 }
 
-uint32_t Crc32(const uint8_t* p, size_t n) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void PutBigEndian(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-
 // A small, well-formed PNG whose header claims 20000 x 20000 pixels.
 std::vector<uint8_t> HugePicture() {
   std::vector<uint8_t> png = SourceFile("res/img/box.png");
-  PutBigEndian(png.data() + 16, 20000);
-  PutBigEndian(png.data() + 20, 20000);
-  PutBigEndian(png.data() + 29, Crc32(png.data() + 12, 17));
+  test_support::SetPngSize(png, 20000, 20000);
   return png;
 }
 
@@ -184,16 +171,11 @@ void Make(const Kind& kind, Odd odd, const fs::path& path) {
 
 class OddFilesTest : public testing::Test {
  protected:
+  // The unprivileged child must be able to enter the folder.
   void SetUp() override {
-    char pattern[] = "/tmp/kessaria_odd_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
   }
 
   // Runs one case in a child in the run folder: 0 when the file was read exactly when
@@ -202,7 +184,7 @@ class OddFilesTest : public testing::Test {
     const bool expectRead = odd == Odd::kAtCap;
     const long allowedKiB = static_cast<long>((expectRead ? kind.cap : 0) / 1024) + 16 * 1024;
     auto body = [&] {
-      if (chdir(dir_.c_str()) != 0) return 3;
+      if (chdir(dir_.path().c_str()) != 0) return 3;
       const long before = PeakKiB();
       const bool read = kind.read();
       const long grown = PeakKiB() - before;
@@ -217,7 +199,7 @@ class OddFilesTest : public testing::Test {
     return WEXITSTATUS(status);
   }
 
-  fs::path dir_;
+  TempFolder dir_{"kessaria_odd_"};
 };
 
 TEST_F(OddFilesTest, EachKindRefusesWhatIsNoPlainFileOfItsSizeAndLeavesItAlone) {
@@ -242,8 +224,8 @@ TEST_F(OddFilesTest, EachKindRefusesWhatIsNoPlainFileOfItsSizeAndLeavesItAlone) 
         EXPECT_EQ(after, before);
       }
       std::error_code ec;
-      fs::remove_all(dir_, ec);
-      fs::create_directories(dir_);
+      fs::remove_all(dir_.path(), ec);
+      fs::create_directories(dir_.path());
     }
   }
 }

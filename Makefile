@@ -83,7 +83,7 @@ web-test: web-check
 web-check: web
 	$(MAKE) web-check-configure WEB_CHECK_BUILD=$(WEB_CHECK_BUILD) WEB_SIMD=ON
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_CHECK_BUILD) -j$(JOBS) \
-	  --target canvas_routines_test canvas_test
+	  --target canvas_wide_test canvas_test
 	ctest --test-dir $(WEB_CHECK_BUILD) --output-on-failure
 
 # Google Benchmark for wasm only for make web-bench (WEB_BENCH=ON).

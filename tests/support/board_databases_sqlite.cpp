@@ -7,25 +7,14 @@
 #include "support/test_env.h"
 
 namespace test_support {
-namespace {
-
-struct Folder {
-  ~Folder() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path = MakeTempFolder("board-sqlite");
-};
-
-}  // namespace
 
 const char* BoardDatabaseKind() {
   return "SQLite";
 }
 
 std::string NewBoardDatabase(const std::string& stem) {
-  static Folder folder;
-  return (folder.path / (stem + ".sqlite")).string();
+  static const TempFolder folder("board-sqlite");
+  return (folder / (stem + ".sqlite")).string();
 }
 
 std::string ExecOnBoardDatabase(const std::string& db, const std::string& sql) {

@@ -1,4 +1,4 @@
-// A fresh temporary folder with a name no other folder has.
+// Fresh temporary folders with names no other folder has, and their removal.
 #include <random>
 #include <system_error>
 
@@ -13,4 +13,21 @@ std::filesystem::path MakeTempFolder(const std::string& stem) {
     if (std::filesystem::create_directory(folder, ec)) return folder;
     if (ec) throw std::filesystem::filesystem_error("MakeTempFolder", folder, ec);
   }
+}
+
+TempFolder::TempFolder(const std::string& stem) : path_(MakeTempFolder(stem)) {}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+WorkFolder::WorkFolder(const std::string& stem)
+    : TempFolder(stem), old_(std::filesystem::current_path()) {
+  std::filesystem::current_path(path());
+}
+
+WorkFolder::~WorkFolder() {
+  std::error_code ec;
+  std::filesystem::current_path(old_, ec);
 }

@@ -8,6 +8,34 @@ void SetTestEnv(const char* name, const char* value, bool overwrite);
 // Makes a new, empty folder in the system's temporary folder whose name starts with stem.
 std::filesystem::path MakeTempFolder(const std::string& stem);
 
+// A fresh temporary folder (MakeTempFolder), removed with all it holds when the object goes.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& stem = "kessaria-");
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  // The folder itself.
+  const std::filesystem::path& path() const { return path_; }
+  // A path inside the folder.
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A fresh temporary folder that is the current folder while the object lives; the folder that
+// was current before comes back, and the temporary one goes, when the object goes.
+class WorkFolder : public TempFolder {
+ public:
+  explicit WorkFolder(const std::string& stem = "kessaria-");
+  ~WorkFolder();
+
+ private:
+  std::filesystem::path old_;
+};
+
 // The line break the game gives a new text file on this system, and whether a folder's
 // permission bits can keep files out of it (a Windows folder's read-only flag does not).
 #ifdef _WIN32

@@ -6,7 +6,10 @@
 #   enter_work_folder SRC   makes the temporary folder the current one, removed at exit
 #   start_game ARGS...      starts the game in the background and waits for its window
 #   press KEY               sends one key to the game's window
-#   expect_end WHAT         waits for the game to end with status 0
+#   window_size             prints the size of the game's window, WxH
+#   message_box             prints the id of the message box, if one is shown
+#   expect_end WHAT [TENTHS]  waits up to 20 s (or TENTHS tenths of a second) for the game to end
+#                           with status 0
 #   wait_for COND [TENTHS]  waits up to 20 s (or TENTHS tenths of a second) for a shell condition
 #   fail MESSAGE            reports the failure with the game's output and the windows, exits 1
 
@@ -14,7 +17,7 @@ in_xvfb() {
   size=$1
   shift
   if [ "${KESSARIA_IN_XVFB:-}" != 1 ]; then
-    KESSARIA_IN_XVFB=1 exec "$(dirname "$0")/../tools/with-xvfb.sh" -s "-screen 0 ${size}x24" \
+    KESSARIA_IN_XVFB=1 exec "$(dirname "$0")/../../tools/with-xvfb.sh" -s "-screen 0 ${size}x24" \
       "$@"
   fi
 }
@@ -80,8 +83,15 @@ press() {
   sleep 0.3
 }
 
+window_size() {
+  xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'
+}
+
+# The message box: the one top-level window without a name or class.
+message_box() { xwininfo -root -children | awk '/\(has no name\): \(\)/ {print $1; exit}'; }
+
 expect_end() {
-  wait_for '! kill -0 "$pid" 2>/dev/null' || fail "$1 did not end the game"
+  wait_for '! kill -0 "$pid" 2>/dev/null' "${2:-200}" || fail "$1 did not end the game"
   status=0
   wait "$pid" || status=$?
   pid=

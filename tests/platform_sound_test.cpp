@@ -52,7 +52,7 @@ std::string WriteWav(const std::string& name, double seconds) {
   for (uint32_t i = 0; i < samples; ++i) {
     Put16(wav, static_cast<int>(8000 * std::sin(i * 2 * std::numbers::pi * 440 / 44100)));
   }
-  const std::string path = testing::TempDir() + name;
+  std::string path = testing::TempDir() + name;
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(wav.data(), 1, wav.size(), f);
   std::fclose(f);
@@ -132,7 +132,7 @@ std::string WritePcmWav(const std::string& name, int rate, int channels, int bit
       }
     }
   }
-  const std::string path = testing::TempDir() + name;
+  std::string path = testing::TempDir() + name;
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(wav.data(), 1, wav.size(), f);
   std::fclose(f);

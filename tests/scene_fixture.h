@@ -69,7 +69,8 @@ class GameDir {
  private:
   static void Write(const std::filesystem::path& path, const uint8_t* data, size_t size) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
 
   std::filesystem::path old_;

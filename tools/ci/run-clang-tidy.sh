@@ -69,7 +69,7 @@ sort "$out/failed" | while read -r unit; do
 done |
   awk '/^== unit / { show = 1; next }
        /^[^ ].*:[0-9]+:[0-9]+: (warning|error): / { show = !seen[$0]++; if (show) findings++ }
-       /^[0-9]+ (warnings?|errors?) generated\.$/ { next }
+       /^[0-9]+ (warnings?|errors?)( and [0-9]+ errors?)? generated\.$/ { next }
        show { print }
        END { printf "clang-tidy: %d findings\n", findings }'
 echo "clang-tidy: findings in $(wc -l <"$out/failed") of $count units (checks in .clang-tidy)"

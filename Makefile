@@ -1,4 +1,5 @@
-# Set-up, build, run and test in one step each: make run, make test, make asan, make board.
+# Set-up, build, run and test in one step each: make run, make test, make asan, make board,
+# make tidy.
 # make run installs and builds only the game; make test adds the tests, benchmarks and tools.
 JOBS ?= 2
 # Tests ctest runs at once (tests that bound their own time run alone whatever it is).
@@ -8,7 +9,7 @@ ASAN_BUILD ?= build-asan
 WEB_BUILD ?= build-web
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test asan deps-run deps-test configure game build build-asan clean web web-test \
+.PHONY: run test asan tidy deps-run deps-test configure game build build-asan clean web web-test \
   board deps-board
 
 run: game
@@ -19,6 +20,10 @@ test: build
 
 asan: build-asan
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(TEST_JOBS)
+
+# clang-tidy with the checks of .clang-tidy over the whole tree; fails with its findings.
+tidy: deps-test
+	JOBS=$(JOBS) ./tools/ci/run-clang-tidy.sh
 
 deps-run:
 	./tools/setup-deps.sh run
@@ -110,7 +115,7 @@ web-bench: web
 	  $(WEB_CHECK_BUILD)/bench/bench_frame.js $(WEB_NOSIMD_BUILD)/bench/bench_frame.js
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(WEB_CHECK_BUILD) $(WEB_NOSIMD_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-tidy $(WEB_BUILD) $(WEB_CHECK_BUILD) $(WEB_NOSIMD_BUILD)
 
 # Windows, cross-built here and tested under wine (tools/windows/), and the Debian package.
 WIN_BUILD ?= build-win

@@ -56,7 +56,8 @@ void AppendImage(Bytes& out, uint64_t& rng) {
   const int w = 512, h = 512;
   Bytes img(size_t{w} * h * 4, 0);
   for (int shape = 0; shape < 40; ++shape) {
-    int cx = Next(rng) % w, cy = Next(rng) % h, r = 8 + Next(rng) % 60;
+    const auto cx = static_cast<int>(Next(rng) % w), cy = static_cast<int>(Next(rng) % h),
+               r = static_cast<int>(8 + Next(rng) % 60);
     uint8_t cr = Next(rng), cg = Next(rng), cb = Next(rng);
     bool disc = Next(rng) % 2;
     bool noisy = Next(rng) % 3 == 0;

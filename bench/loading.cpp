@@ -38,13 +38,13 @@ std::vector<std::string> StageImagePaths() {
   std::vector<std::string> paths;
   for (int slot = 0; slot < IMG_COUNT; ++slot) {
     if (slot == IMG_BACKGROUND) {
-      paths.push_back(kBackgroundFiles[0]);
+      paths.emplace_back(kBackgroundFiles[0]);
     } else if (slot == IMG_CATCHER) {
-      paths.push_back(kCatcherFiles[0]);
+      paths.emplace_back(kCatcherFiles[0]);
     } else if (slot == IMG_CATCHER_ACTION) {
-      paths.push_back(kCatcherActionFiles[0]);
+      paths.emplace_back(kCatcherActionFiles[0]);
     } else {
-      paths.push_back(kStageImageFiles[slot]);
+      paths.emplace_back(kStageImageFiles[slot]);
     }
   }
   return paths;

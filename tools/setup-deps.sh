@@ -16,12 +16,12 @@ zlib1g-dev libcurl4-openssl-dev"
 BOARD_PACKAGES="$RUN_PACKAGES libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
 libpq-dev"
 # The tests, benchmarks and fuzzers on top: GoogleTest, Google Benchmark (LZ4 for a comparison
-# figure, libspng against libpng), clang for the fuzzers, Xvfb with xdotool, xwininfo and the
+# figure, libspng against libpng), clang for the fuzzers, clang-tidy (make tidy), Xvfb with xdotool, xwininfo and the
 # X fonts (the message box) for the real-window tests and tools/measure-cpu, the desktop file
 # checkers, mold to link the test programs faster; the leaderboard server's libraries and the
 # PostgreSQL server its tests start (amcheck from postgresql-contrib).
 TEST_PACKAGES="$BOARD_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libspng-dev
-clang libclang-rt-14-dev xvfb xauth xdotool x11-utils xfonts-base desktop-file-utils appstream
+clang libclang-rt-14-dev clang-tidy-14 xvfb xauth xdotool x11-utils xfonts-base desktop-file-utils appstream
 mold postgresql postgresql-contrib"
 
 usage() {

@@ -169,7 +169,9 @@ bool WalkArchive(const ArchiveTable& table,
         whole = false;
         continue;
       }
-      std::string path = prefix.empty() ? name : prefix + "/" + name;
+      std::string path = prefix;
+      if (!path.empty()) path += '/';
+      path += name;
       if (entry.attributes & kAttrDirectory) {
         pending.emplace_back(entry.address, std::move(path));
       } else {

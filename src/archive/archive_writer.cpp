@@ -128,7 +128,7 @@ bool BuildArchive(const std::vector<ArchiveInput>& files, const ArchiveOptions& 
     names.resize(nameOffset + 4 + key.padded.size());
     Put16(names, nameOffset, key.words);
     Put16(names, nameOffset + 2, key.check);
-    std::copy(key.padded.begin(), key.padded.end(), names.begin() + nameOffset + 4);
+    std::copy(key.padded.begin(), key.padded.end(), names.data() + nameOffset + 4);
 
     size_t at = e * entrySize;
     Put32(fileTable, at, static_cast<uint32_t>(nameOffset));

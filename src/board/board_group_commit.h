@@ -36,6 +36,7 @@ class GroupCommit {
         queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(n));
         lock.unlock();
         std::vector<Item*> items;
+        items.reserve(batch.size());
         for (Entry* e : batch) items.push_back(e->item);
         std::exception_ptr error;
         try {

@@ -139,7 +139,7 @@ void BoardServer::Stop() {
 void BoardServer::Routes() {
   http_.set_pre_routing_handler(
       [this](const Request& req, Response& res) { return BeforeRouting(req, res); });
-  http_.set_exception_handler([](const Request& req, Response& res, std::exception_ptr ep) {
+  http_.set_exception_handler([](const Request& req, Response& res, const std::exception_ptr& ep) {
     std::string what = "unknown";
     try {
       std::rethrow_exception(ep);

@@ -89,7 +89,8 @@ TEST(BoardStore, PagesAndRanksFollowTheBoardAcrossBlocksOfScores) {
     ASSERT_TRUE(store->AddRun(runs[i], id, rank));
     EXPECT_FALSE(store->AddRun(runs[i], id, rank));  // the same hash
   }
-  store->ImportRuns(std::vector<NewRun>(runs.begin() + runs.size() / 2, runs.end()));
+  store->ImportRuns(
+      std::vector<NewRun>(runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2), runs.end()));
   ExpectBoard(*store, 0);
   ExpectBoard(*store, 1);
   EXPECT_TRUE(store->Board(0, 10, 100000).empty());

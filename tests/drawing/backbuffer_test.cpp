@@ -63,7 +63,7 @@ class BackBufferTest : public ::testing::TestWithParam<Sequence> {
 int BackBufferTest::stepNow_ = 0;
 
 // Each sequence draws its calls one per step, so the test can look at the pixels in between.
-std::function<void(int, int)> Steps(std::vector<std::function<void(int, int)>> calls) {
+std::function<void(int, int)> Steps(const std::vector<std::function<void(int, int)>>& calls) {
   return [calls](int background, int star) { calls[BackBufferTest::stepNow_](background, star); };
 }
 

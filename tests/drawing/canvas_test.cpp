@@ -127,6 +127,7 @@ TEST(CanvasBlit, MirrorFlipsTheRegionLeftToRight) {
   GuardedCanvas canvas(6, 1, 0xFF000000u);
   CanvasBlit(canvas.View(), 1, 0, img.View(), {1, 0, 3, 1}, false, true);
   std::vector<uint32_t> row;
+  row.reserve(6);
   for (int x = 0; x < 6; ++x) row.push_back(canvas.At(x, 0) & 0xFF);
   EXPECT_EQ(row, (std::vector<uint32_t>{0, 4, 3, 2, 0, 0}));
 }
@@ -171,6 +172,7 @@ TEST(CanvasBlit, ClipsAtEveryEdgeOfCanvasAndImage) {
 TEST(CanvasBlit, OpaqueRowsAsWideAsTheCanvasLandClipped) {
   constexpr int kW = 9, kH = 6;
   std::vector<uint32_t> opaque;
+  opaque.reserve(kW * (kH + 3));
   for (int i = 0; i < kW * (kH + 3); ++i) opaque.push_back(0xFF000000u | uint32_t(i + 1));
   const TestPicture img(kW, kH + 3, opaque);
   for (int y = -(kH + 4); y <= kH + 1; ++y) {

@@ -61,6 +61,7 @@ std::vector<uint8_t> Encode(const PngImage& image) {
   png_write_info(png, info);
   size_t rowBytes = image.rows.size() / image.height;
   std::vector<png_bytep> rows;
+  rows.reserve(image.height);
   for (int y = 0; y < image.height; ++y) {
     rows.push_back(const_cast<png_bytep>(image.rows.data() + y * rowBytes));
   }
@@ -413,8 +414,11 @@ TEST_F(ImageFiles, ScriptedModeLogsLoadsAndRecordsDrawingByPath) {
   DrawImageRegionRotated(10, 20, 0, 1, 3, 1, 1.5, 0.25, image, 1, 0);
   DrawImage(4, 5, -1, 1);
   FreeAllImages(0);
+  // NOLINTBEGIN(performance-unnecessary-copy-initialization): copies, as DisableScriptedMode
+  // clears the log and the calls.
   const std::vector<std::string> log = ScriptLog();
   const std::vector<DrawCall> calls = ScriptDrawCalls();
+  // NOLINTEND(performance-unnecessary-copy-initialization)
   PlatformEnd();
   DisableScriptedMode();
 

@@ -70,6 +70,7 @@ TEST(RandomInt, ARestoredStateGoesOnExactlyAsTheSavedOne) {
     for (int i = 0; i < drawsBefore; ++i) RandomInt(10);
     const RandomState saved = SaveRandomState();
     std::vector<int> first;
+    first.reserve(1500);
     for (int i = 0; i < 1500; ++i) first.push_back(RandomInt(1000000));
     SeedRandom(12345);  // anything in between
     RestoreRandomState(saved);

@@ -68,7 +68,7 @@ std::string WritePcmWav(const std::string& name, int rate, int channels, int bit
       }
     }
   }
-  const std::string path = (WavFolder() / name).string();
+  std::string path = (WavFolder() / name).string();
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(wav.data(), 1, wav.size(), f);
   std::fclose(f);

@@ -80,7 +80,7 @@ TEST_F(DrawQueueTest, CueIsDrawnOnEachQueuingWithItsValuesAtFlushTime) {
 class RequeuingCue : public drawcue {
  public:
   void Draw(int) override {
-    g_drawn.push_back("r");
+    g_drawn.emplace_back("r");
     for (int i = 0; i < 100; ++i) QueueDraw(&later, 0);
   }
   RecordingCue later{"l"};

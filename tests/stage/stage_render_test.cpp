@@ -310,6 +310,8 @@ TEST_F(StageRenderTest, DrawingChangesNothingAndReachesTheFramebuffer) {
   SetDrawTarget(kDrawTargetBack);
   FillBox(0, 0, kScreenWidth, kScreenHeight, MakeColor(0, 0, 128));
   DrawStage(s_);
+  // Byte for byte on purpose: memcpy took the padding too, so any changed byte is a write.
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
   EXPECT_EQ(std::memcmp(&before, &s_, sizeof s_), 0);
   // The 2x2 stand-in jumper covers (93, 308) and (94, 309); next to it the dark blue shows.
   const uint32_t* pixels = FramebufferPixels();

@@ -22,8 +22,8 @@ class BoardProcess {
   // Starts program with args and --port 0; true once it says where it listens (within 20 s).
   bool Start(const std::string& program, std::vector<std::string> args) {
     args.insert(args.begin(), program);
-    args.push_back("--port");
-    args.push_back("0");
+    args.emplace_back("--port");
+    args.emplace_back("0");
     int out[2];
     if (pipe(out) != 0) return false;
     pid_ = fork();
@@ -35,6 +35,7 @@ class BoardProcess {
       close(out[0]);
       close(out[1]);
       std::vector<char*> argv;
+      argv.reserve(args.size() + 1);
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       execv(program.c_str(), argv.data());

@@ -34,7 +34,7 @@ struct ReplayDamage {
 // Every damage, for a good replay of at least two runs.
 inline std::vector<ReplayDamage> ReplayDamages() {
   constexpr size_t runsAt = kReplayRunsAt;
-  auto resealed = [](std::function<void(std::vector<uint8_t>&)> change) {
+  auto resealed = [](const std::function<void(std::vector<uint8_t>&)>& change) {
     return [change](std::vector<uint8_t>& b) {
       change(b);
       ResealReplay(b);

@@ -96,6 +96,7 @@ class PostgresServer {
       if (chdir(folder.c_str()) != 0) return 126;
       setenv("LC_ALL", "C", 1);
       std::vector<char*> argv;
+      argv.reserve(args.size() + 1);
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       // Quiet unless it fails: the tests' output stays readable.

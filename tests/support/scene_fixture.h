@@ -57,7 +57,8 @@ class GameDir : public WorkFolder {
  private:
   static void Write(const std::filesystem::path& file, const uint8_t* data, size_t size) {
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
 };
 

@@ -164,7 +164,7 @@ TEST_F(TitleTest, LoadsTheFirstFramesPicturesFirstAndTheRestOneAFrame) {
     ASSERT_EQ(logAtFrame.size(), 40u);
     std::vector<std::string> want = {"SetWindowTitle Now loading..."};
     for (const std::string& name : c.firstFrame) want.push_back("LoadImage res/img/" + name);
-    want.push_back("SetWindowTitle Kessaria");
+    want.emplace_back("SetWindowTitle Kessaria");
     EXPECT_EQ(logAtFrame[0], want);
     const size_t firstFrameLines = want.size();
     for (const std::string& name : all) {
@@ -176,7 +176,7 @@ TEST_F(TitleTest, LoadsTheFirstFramesPicturesFirstAndTheRestOneAFrame) {
     for (const char* line :
          {"LoadSound res/se/start.wav 3", "SetSoundVolume 80 res/se/start.wav",
           "LoadSound res/se/change.wav 3", "SetSoundVolume 80 res/se/change.wav"}) {
-      want.push_back(line);
+      want.emplace_back(line);
     }
     EXPECT_EQ(logAtFrame[39], want);
     // One file more at the second frame: a picture's line, or a sound's two.

@@ -44,7 +44,7 @@ struct Case {
 };
 
 void Sparse(const fs::path& path) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).close();
   ASSERT_EQ(truncate(path.c_str(), kSparseSize), 0);
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -101,7 +102,8 @@ bool Parse(int argc, char** argv, Options& o) {
 double Percentile(std::vector<double> ms, double p) {
   if (ms.empty()) return 0;
   std::sort(ms.begin(), ms.end());
-  const size_t at = std::min(ms.size() - 1, static_cast<size_t>(p * (ms.size() - 1) + 0.5));
+  const size_t at = std::min(
+      ms.size() - 1, static_cast<size_t>(std::lround(p * static_cast<double>(ms.size() - 1))));
   return ms[at];
 }
 

@@ -251,7 +251,7 @@ class SoundNames {
   std::string NameOf(const std::string& line) const {
     static const std::string kPrefix = "StartSound ";
     if (line.compare(0, kPrefix.size(), kPrefix) != 0) return "";
-    const std::string path = line.substr(kPrefix.size());
+    std::string path = line.substr(kPrefix.size());
     for (int i = 0; i < SE_COUNT; ++i) {
       if (paths_[i] == path) return fs::path(kStageSoundFiles[i]).stem().string();
     }

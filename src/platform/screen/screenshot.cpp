@@ -133,7 +133,7 @@ std::string WriteNewPng(const std::string& folder, const std::string& name, cons
   const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : name;
   for (int n = 0; n < kMaxNameTries; ++n) {
     const std::string file = n == 0 ? name : stem + "-" + std::to_string(n) + ".png";
-    const std::string path = (std::filesystem::path(folder) / file).string();
+    std::string path = (std::filesystem::path(folder) / file).string();
     errno = 0;
     std::FILE* out = CreateNewFile(path.c_str());
     if (!out) {
@@ -179,7 +179,7 @@ void TakeWaitingScreenshot() {
 ScreenshotResults TakeScreenshotResults() {
   Worker& w = TheWorker();
   std::lock_guard<std::mutex> lock(w.mutex);
-  const ScreenshotResults results = w.results;
+  ScreenshotResults results = std::move(w.results);
   w.results = ScreenshotResults{};
   return results;
 }

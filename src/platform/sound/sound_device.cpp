@@ -207,8 +207,9 @@ bool AttachToMixer(Sound& sound) {
 void ApplyLevel(const Sound& sound) {
   if (sound.firstVoice < 0) return;
   VoiceLock lock;
-  for (int b = 0; b < sound.voices; ++b) {
-    g_voices[static_cast<size_t>(sound.firstVoice + b)].volume = sound.level;
+  const auto first = static_cast<size_t>(sound.firstVoice);
+  for (size_t b = 0; b < static_cast<size_t>(sound.voices); ++b) {
+    g_voices[first + b].volume = sound.level;
   }
 }
 
@@ -376,7 +377,8 @@ int StartSound(int sound, int playOnce, int /*fromStart: always from the start*/
   s->next = (s->next + 1) % s->voices;
   if (!g_audio || s->firstVoice < 0) return 0;
   VoiceLock lock;
-  StartVoice(g_voices[static_cast<size_t>(s->firstVoice + buffer)], playOnce == 0);
+  StartVoice(g_voices[static_cast<size_t>(s->firstVoice) + static_cast<size_t>(buffer)],
+             playOnce == 0);
   return 0;
 }
 

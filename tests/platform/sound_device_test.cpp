@@ -77,7 +77,7 @@ std::string WritePcmWav(const std::string& name, int rate, int channels, int bit
 
 // Writes a mono 16-bit 44.1 kHz WAV of a 440 Hz tone lasting `seconds`.
 std::string WriteWav(const std::string& name, double seconds) {
-  return WritePcmWav(name, 44100, 1, 16, static_cast<int>(44100 * seconds), 8000);
+  return WritePcmWav(name, 44100, 1, 16, static_cast<int>(44100 * seconds), 8000.0);
 }
 
 // Selects SDL's drivers for the next PlatformInit: the audio driver given (dummy: a mixer that

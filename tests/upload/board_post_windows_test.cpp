@@ -7,6 +7,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "upload/board_post.h"
@@ -29,7 +30,7 @@ class OneAnswerServer {
     listen(listener_, 1);
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, answer] { Serve(answer); });
+    thread_ = std::thread([this, answer = std::move(answer)] { Serve(answer); });
   }
   ~OneAnswerServer() {
     closesocket(listener_);

@@ -35,9 +35,12 @@ cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 # the display the server took, is added once that is known.
 : >"$dir/auth"
 xauth -q -f "$dir/auth" add :0 . "$cookie"
-# The server writes its display number to the file once it takes connections.
+# The server writes its display number to the file once it takes connections. -noreset: by
+# default the server resets when its last client leaves, and a client connecting meanwhile is
+# refused; a test that polls for a window (xdotool, xwininfo) while the program under test starts
+# would then race the program's own connection.
 # shellcheck disable=SC2086
-Xvfb -displayfd 3 -nolisten tcp -auth "$dir/auth" $server_args 3>"$dir/display" \
+Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$dir/auth" $server_args 3>"$dir/display" \
   >"$dir/xvfb.log" 2>&1 </dev/null &
 xvfb=$!
 tries=0

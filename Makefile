@@ -70,9 +70,8 @@ web: configure
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS) --target web_page
 
 # The page is tested against a real kessaria-board: its libraries come first, so that the desktop
-# build's configure finds them.
+# build's configure (in web) finds them.
 web-test: deps-board web
-	cmake -S . -B $(BUILD)
 	cmake --build $(BUILD) -j$(JOBS) --target kessaria-board
 	./tools/web/asyncify-link-test.sh
 	KESSARIA_BOARD="$(CURDIR)/$(BUILD)/kessaria-board" ./tools/web/run-test.sh $(WEB_BUILD)/page

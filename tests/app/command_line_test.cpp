@@ -11,8 +11,8 @@ namespace {
 struct Case {
   std::vector<const char*> args;  // after the program's name
   bool ok;
-  bool help, version;
-  int fullscreen, scale;
+  bool help = false, version = false;
+  int fullscreen = -1, scale = 0;
   const char* replay = "";
 };
 

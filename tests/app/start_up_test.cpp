@@ -144,8 +144,11 @@ TEST(Startup, FirstRunWritesMusicThenWav) {
   ASSERT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
   DisableScriptedMode();
   // A new config.ini gets the system's line break (CRLF on Windows).
-  const std::string nl = kSystemLineBreak;
-  EXPECT_EQ(ReadFile("config.ini"), "[Volume]" + nl + "Music=255" + nl + "Wav=255" + nl);
+  std::string lines;
+  for (const char* line : {"[Volume]", "Music=255", "Wav=255"}) {
+    lines.append(line).append(kSystemLineBreak);
+  }
+  EXPECT_EQ(ReadFile("config.ini"), lines);
 }
 
 }  // namespace

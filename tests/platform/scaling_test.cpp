@@ -62,7 +62,9 @@ TEST_P(ScalingPlanTest, PlacesThePicture) {
     EXPECT_NEAR(plan.dest.w * 3, plan.dest.h * 4, 4);
   }
   // The second pass never scales the picture up: its target is at least as large as dest.
-  if (plan.upscale > 0) EXPECT_GE(plan.upscale * 640, plan.dest.w);
+  if (plan.upscale > 0) {
+    EXPECT_GE(plan.upscale * 640, plan.dest.w);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, ScalingPlanTest, testing::ValuesIn(kPlanCases));

@@ -154,7 +154,7 @@ bool FailBeforeRename(const fs::path& temporary) {
 }
 
 TEST_F(HiscoreTest, FailedSaveLeavesTheOldFileWhole) {
-  const Bytes old = Bytes("tovrek\0\x05\0\0\0\x06\0\0\0", 15) + "tail";
+  const Bytes old("tovrek\0\x05\0\0\0\x06\0\0\0tail", 19);
   WriteFile("hisc.sav", old);
   SetReplaceFileHook(&FailBeforeRename);
   const int32_t record[2] = {1000, 250};

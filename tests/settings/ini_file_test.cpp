@@ -97,8 +97,9 @@ TEST(ConfigFile, PathIsTakenFromTheCurrentDirectoryAtEachAccess) {
   std::filesystem::current_path("elsewhere");
   SaveWavVolume();
   std::filesystem::current_path("..");
-  EXPECT_EQ(ReadFile("elsewhere/config.ini"),
-            std::string("[Volume]") + kSystemLineBreak + "Wav=42" + kSystemLineBreak);
+  std::string lines;
+  for (const char* line : {"[Volume]", "Wav=42"}) lines.append(line).append(kSystemLineBreak);
+  EXPECT_EQ(ReadFile("elsewhere/config.ini"), lines);
   EXPECT_EQ(ReadFile("config.ini"), "[Volume]\nWav=42\n");
 }
 

@@ -81,14 +81,17 @@ web-test: deps-board web
 # clone. make web-bench sets the busy stage frame in wasm beside the desktop's.
 WEB_CHECK_BUILD ?= build-web-check
 WEB_NOSIMD_BUILD ?= build-web-nosimd
-.PHONY: web-check web-check-configure web-bench
+.PHONY: web-check web-check-build web-check-configure web-bench
 web-test: web-check
 
-web-check: web
+web-check: web-check-build
+	ctest --test-dir $(WEB_CHECK_BUILD) --output-on-failure
+
+# The page and the canvas's test programs for the web, built and not run (CI builds them ahead).
+web-check-build: web
 	$(MAKE) web-check-configure WEB_CHECK_BUILD=$(WEB_CHECK_BUILD) WEB_SIMD=ON
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_CHECK_BUILD) -j$(JOBS) \
 	  --target canvas_wide_test canvas_test
-	ctest --test-dir $(WEB_CHECK_BUILD) --output-on-failure
 
 # Google Benchmark for wasm only for make web-bench (WEB_BENCH=ON).
 WEB_BENCH ?= OFF

@@ -6,10 +6,10 @@
 
 #include "gtest/gtest.h"
 #include "platform/draw.h"
-#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "scene/fade_box.h"
+#include "support/logged_platform.h"
 
 namespace {
 
@@ -109,21 +109,15 @@ TEST(FadeRecipe, StrengthOfFrames) {
 }
 
 // The fade box on the scripted platform's back buffer.
-class FillEffectTest : public testing::Test {
+class FillEffectTest : public LoggedPlatformTest {
  protected:
   void SetUp() override {
-    ScriptedConfig config;
-    config.logDrawCalls = true;
-    EnableScriptedMode(config);
-    ASSERT_EQ(PlatformInit(), 0);
+    LoggedPlatformTest::SetUp();
+    if (HasFatalFailure()) return;
     SetDrawTarget(kDrawTargetBack);
     ClearScreen();
     FillBox(0, 0, kScreenWidth, kScreenHeight, MakeColor(200, 100, 50));
     ClearScriptDrawCalls();
-  }
-  void TearDown() override {
-    PlatformEnd();
-    DisableScriptedMode();
   }
   // Queues a white subtractive box of the given strength and flushes it.
   void FlushFade(int param) {

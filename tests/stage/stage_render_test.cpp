@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/draw.h"
-#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "scene/scene.h"
 #include "stage/stage_state.h"
+#include "support/logged_platform.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -22,13 +22,11 @@ namespace {
 using Ints = std::vector<int>;
 constexpr double kQuarterTurn = 6.283185307 * 0.25;
 
-class StageRenderTest : public ::testing::Test {
+class StageRenderTest : public LoggedPlatformTest {
  protected:
   void SetUp() override {
-    ScriptedConfig config;
-    config.logDrawCalls = true;
-    EnableScriptedMode(config);
-    ASSERT_EQ(PlatformInit(), 0);
+    LoggedPlatformTest::SetUp();
+    if (HasFatalFailure()) return;
     for (int slot = 0; slot < IMG_COUNT; ++slot) {
       const char* path = kStageImageFiles[slot];
       if (slot == IMG_CATCHER) path = kCatcherFiles[0];
@@ -38,10 +36,6 @@ class StageRenderTest : public ::testing::Test {
       ASSERT_GE(s_.images[slot], 0) << path;
     }
     s_.framesPerStep = 21;
-  }
-  void TearDown() override {
-    PlatformEnd();
-    DisableScriptedMode();
   }
 
   // A state with one active item.

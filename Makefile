@@ -54,8 +54,10 @@ build: deps-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
+# With clang, as the fuzzers: it builds the sanitized programs in half the time GCC takes.
 build-asan: deps-test
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKESSARIA_SANITIZE=ON -DKESSARIA_BENCH=OFF
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKESSARIA_SANITIZE=ON -DKESSARIA_BENCH=OFF \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
 # The web page's files alone in $(WEB_BUILD)/page/, to upload; its libraries are built once into a

@@ -144,11 +144,7 @@ TEST(Startup, FirstRunWritesMusicThenWav) {
   ASSERT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
   DisableScriptedMode();
   // A new config.ini gets the system's line break (CRLF on Windows).
-  std::string lines;
-  for (const char* line : {"[Volume]", "Music=255", "Wav=255"}) {
-    lines.append(line).append(kSystemLineBreak);
-  }
-  EXPECT_EQ(ReadFile("config.ini"), lines);
+  EXPECT_EQ(ReadFile("config.ini"), SystemLines({"[Volume]", "Music=255", "Wav=255"}));
 }
 
 }  // namespace

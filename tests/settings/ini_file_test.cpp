@@ -35,8 +35,7 @@ void PrintTo(const ConfigCase& c, std::ostream* os) {
 
 const ConfigCase kConfigCases[] = {
     {"missing file: the system's line break", std::nullopt, 255, 255,
-     std::string("[Volume]") + kSystemLineBreak + "Music=255" + kSystemLineBreak + "Wav=255" +
-         kSystemLineBreak},
+     SystemLines({"[Volume]", "Music=255", "Wav=255"})},
     {"Wav=0, Music missing from its section", "[Volume]\nWav=0\n", 255, 0,
      "[Volume]\nWav=0\nMusic=255\n"},
     {"Music=10 and Wav=300 in a CRLF file, unchanged", "[Volume]\r\nMusic=10\r\nWav=300\r\n", 10,
@@ -97,9 +96,7 @@ TEST(ConfigFile, PathIsTakenFromTheCurrentDirectoryAtEachAccess) {
   std::filesystem::current_path("elsewhere");
   SaveWavVolume();
   std::filesystem::current_path("..");
-  std::string lines;
-  for (const char* line : {"[Volume]", "Wav=42"}) lines.append(line).append(kSystemLineBreak);
-  EXPECT_EQ(ReadFile("elsewhere/config.ini"), lines);
+  EXPECT_EQ(ReadFile("elsewhere/config.ini"), SystemLines({"[Volume]", "Wav=42"}));
   EXPECT_EQ(ReadFile("config.ini"), "[Volume]\nWav=42\n");
 }
 

@@ -120,12 +120,9 @@ TEST(VideoSection, CommandLineSettingsAreNotWritten) {
   // A first run without a file: the section is made.
   std::filesystem::remove("config.ini");
   SaveVideoSettings(Make(1280, 960, true, 320, 60, kSharp, false), false, false);
-  std::string expected;
-  for (const char* line :
-       {"[Video]", "Width=1280", "Height=960", "X=320", "Y=60", "Scaling=sharp", "Fullscreen=0"}) {
-    expected += std::string(line) + kSystemLineBreak;  // a new file gets the system's breaks
-  }
-  EXPECT_EQ(ReadFile("config.ini"), expected);
+  // A new file gets the system's line breaks.
+  EXPECT_EQ(ReadFile("config.ini"), SystemLines({"[Video]", "Width=1280", "Height=960", "X=320",
+                                                 "Y=60", "Scaling=sharp", "Fullscreen=0"}));
 }
 
 int CodeOf(SDL_Scancode scancode, SDL_Keycode keycode) {

@@ -1,6 +1,7 @@
 // Portable helpers for the tests: environment variables and fresh temporary folders.
 #pragma once
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 // Sets an environment variable; keeps an existing value unless overwrite is true.
@@ -45,3 +46,10 @@ inline constexpr bool kFolderPermissions = false;
 inline constexpr const char* kSystemLineBreak = "\n";
 inline constexpr bool kFolderPermissions = true;
 #endif
+
+// The lines, each ended with the system's line break: a new text file as the game writes it.
+inline std::string SystemLines(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) text.append(line).append(kSystemLineBreak);
+  return text;
+}

@@ -198,9 +198,18 @@ async function openWithPad(browser, url, pluggedAtLoad) {
 // Holds a pad's button down (value true) or its axis at value for a few frames, then lets go.
 async function holdPad(page, sleep, kind, index, value) {
   await page.evaluate((k, i, v) => window.__pad[k](i, v), kind, index, value);
-  await sleep(200);
+  await Promise.all([sleep(200), animationFrames(page, 6)]);
   await page.evaluate((k, i) => window.__pad[k](i, k === "button" ? false : 0), kind, index);
-  await sleep(100);
+  await Promise.all([sleep(100), animationFrames(page, 3)]);
+}
+
+// Waits for count of the page's animation frames: the game reads the pad once a frame, and on a
+// busy machine a frame can take longer than a press lasts.
+function animationFrames(page, count) {
+  return page.evaluate((n) => new Promise((resolve) => {
+    const step = () => (--n > 0 ? requestAnimationFrame(step) : resolve());
+    requestAnimationFrame(step);
+  }), count);
 }
 
 // Presses start on the title until the stage shows: a first visit shows the how-to page first,

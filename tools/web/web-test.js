@@ -27,9 +27,9 @@ const failures = [];
 const dialogs = [];
 const figures = {};
 
-function check(ok, what, detail) {
-  console.log(`${ok ? "ok  " : "FAIL"} ${what}${detail !== undefined ? ` (${detail})` : ""}`);
-  if (!ok) failures.push(what);
+function check(ok, what, detail, group = "") {
+  console.log(`${ok ? "ok  " : "FAIL"} ${group}${what}${detail !== undefined ? ` (${detail})` : ""}`);
+  if (!ok) failures.push(group + what);
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -263,16 +263,20 @@ async function framesPerSecond(page, seconds) {
   return { game, browser };
 }
 
-async function open(browser, url) {
+// Opens url in a new tab of browser; the game's message boxes go to messages, its errors and
+// warnings to the log with the group's prefix.
+async function open(browser, url, messages = dialogs, group = "") {
   const page = await browser.newPage();
-  page.on("pageerror", (e) => console.log(`page error: ${e.message}`));
+  page.on("pageerror", (e) => console.log(`${group}page error: ${e.message}`));
   // The game's message boxes are the browser's alerts: noted and dismissed.
   page.on("dialog", async (d) => {
-    dialogs.push(d.message());
+    messages.push(d.message());
     await d.dismiss();
   });
   page.on("console", (m) => {
-    if (m.type() === "error" || m.type() === "warn") console.log(`page ${m.type()}: ${m.text()}`);
+    if (m.type() === "error" || m.type() === "warn") {
+      console.log(`${group}page ${m.type()}: ${m.text()}`);
+    }
   });
   await page.setViewport({ width: kWidth, height: kHeight, deviceScaleFactor: 1 });
   await page.evaluateOnNewDocument(countPresents);
@@ -301,6 +305,15 @@ function launch(profile) {
 }
 
 async function main() {
+  // The installed-app checks have a browser, a server and a copy of the page of their own, so
+  // they run beside the others: a browser here mostly waits for the page's frames. Their lines
+  // carry a prefix of their own.
+  const group = "[installed] ";
+  const installed = installTests({
+    folder, serve, launch, waitFor, waitForScreen, screenMatch, picture, catchers, press, sleep,
+    open: (b, u) => open(b, u, [], group),
+    check: (ok, what, detail) => check(ok, what, detail, group),
+  }).catch((e) => check(false, "the installed-app checks ran to the end", e.stack || e, group));
   const { server, url } = await serve(folder);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kessaria-web-test-"));
   const browser = await launch(profile);
@@ -466,12 +479,11 @@ async function main() {
                                            installPixelHelpers, catchers });
     await require("./web-test-board")({ browser, folder, open, check, press, waitFor, waitForScreen,
                                         sleep });
-    await installTests({ folder, serve, launch, open, check, waitFor, waitForScreen, screenMatch,
-                         picture, catchers, press, sleep });
   } finally {
     await browser.close();
     server.kill();
     fs.rmSync(profile, { recursive: true, force: true });
+    await installed;
   }
 
   // What a player downloads: at most 4 MB (decimal) together, the page's every file.

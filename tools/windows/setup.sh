@@ -96,7 +96,7 @@ cache_key() {
     dpkg-query -W -f='${Version}\n' googletest
     x86_64-w64-mingw32-g++-posix --version | head -n 1
     cmake --version | head -n 1
-    cat "$toolchain" "$0"
+    cat "$toolchain" "$0" "$here/sdl2-checks.cmake"
   } | sha256sum | cut -c 1-16
 }
 
@@ -172,9 +172,24 @@ build_libpng() {
   done
 }
 
+# The toolchain's packages as sdl2-checks.cmake names them.
+toolchain_versions() {
+  dpkg-query -W -f='${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev |
+    paste -s -d ',' | sed 's/,/, /'
+}
+
 build_sdl2() {
   dir=$(fetch_source libsdl2)
-  configure_and_build sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+  # SDL2's configure checks, about a minute of CPU, are answered by the seed while the toolchain
+  # is the one they were taken with.
+  seed=""
+  if [ "$(sed -n 's/^# toolchain: //p' "$here/sdl2-checks.cmake")" = "$(toolchain_versions)" ]; then
+    seed=$here/sdl2-checks.cmake
+  else
+    log "the toolchain is not the one of sdl2-checks.cmake: SDL2 runs its own configure checks"
+  fi
+  configure_and_build sdl2 "$dir" ${seed:+-C "$seed"} -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+    -DSDL_TEST=OFF
   cmake --build "$work/build/sdl2" -j"$jobs" >&2
   cmake --install "$work/build/sdl2" >&2
   # SDL2main, its main macro and -mwindows stay out: the game chooses its own entry point and
@@ -237,7 +252,7 @@ local_key() {
     # shellcheck disable=SC2086
     dpkg-query -W -f='${Package} ${Version}\n' $packages 2>/dev/null
     ls -l --time-style=+%s /var/lib/apt/lists/ 2>/dev/null | grep -i sources || true
-    cat "$toolchain" "$0"
+    cat "$toolchain" "$0" "$here/sdl2-checks.cmake"
   } | sha256sum | cut -c 1-16
 }
 

@@ -23,7 +23,7 @@ LOG_NAME=build-test-deps
 
 build_googletest() {
   emcmake cmake -S /usr/src/googletest -B "$WORK/build/googletest" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_GMOCK=ON \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_GMOCK=OFF \
     -Dgtest_disable_pthreads=ON >"$WORK/googletest.log" 2>&1
   cmake --build "$WORK/build/googletest" -j"$JOBS" >>"$WORK/googletest.log" 2>&1
   cmake --install "$WORK/build/googletest" >>"$WORK/googletest.log" 2>&1

@@ -229,7 +229,7 @@ PC
 }
 
 build_googletest() {
-  configure_and_build googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+  configure_and_build googletest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
   cmake --build "$work/build/googletest" -j"$jobs" >&2
   cmake --install "$work/build/googletest" >&2
   echo "googletest $(dpkg-query -W -f='${Version}' googletest)" >>"$prefix/versions.txt"

@@ -64,11 +64,13 @@ build-asan: deps-test
 # cache outside the clone.
 # emcc needs Debian's node modules (acorn) when the machine's node is not Debian's.
 # The desktop build's rsf tool packs res/ for the page.
+# The first configure leaves the tests out; one that web-check added them to keeps them.
 web: configure
 	cmake --build $(BUILD) -j$(JOBS) --target rsf
 	prefix=$$(./tools/setup-prefix.sh ./tools/web/build-deps.sh) && \
 	  emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESSARIA_WEB_DEPS="$$prefix" \
-	    -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" -DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF
+	    -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" \
+	    $(if $(wildcard $(WEB_BUILD)/CMakeCache.txt),,-DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF)
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS) --target web_page
 
 # The page is tested against a real kessaria-board: its libraries come first, so that the desktop
@@ -80,8 +82,9 @@ web-test: deps-board web
 
 # The canvas's tests built for the web and run under node, on the wasm SIMD routines the page
 # draws with; GoogleTest and Google Benchmark for wasm are built once into a cache outside the
-# clone. make web-bench sets the busy stage frame in wasm beside the desktop's.
-WEB_CHECK_BUILD ?= build-web-check
+# clone. They are built in the page's own folder, which has the libraries they test already
+# built with the same flags. make web-bench sets the busy stage frame in wasm beside the desktop's.
+WEB_CHECK_BUILD ?= $(WEB_BUILD)
 WEB_NOSIMD_BUILD ?= build-web-nosimd
 .PHONY: web-check web-check-build web-check-configure web-bench
 web-test: web-check
@@ -119,7 +122,7 @@ web-bench: web
 	  $(WEB_CHECK_BUILD)/bench/bench_frame.js $(WEB_NOSIMD_BUILD)/bench/bench_frame.js
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-tidy $(WEB_BUILD) $(WEB_CHECK_BUILD) $(WEB_NOSIMD_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-tidy $(WEB_BUILD) $(WEB_NOSIMD_BUILD) build-web-check
 
 # Windows, cross-built here and tested under wine (tools/windows/), and the Debian package.
 WIN_BUILD ?= build-win

@@ -304,19 +304,23 @@ function launch(profile) {
   });
 }
 
-async function main() {
-  // The installed-app checks have a browser, a server and a copy of the page of their own, so
-  // they run beside the others: a browser here mostly waits for the page's frames. Their lines
-  // carry a prefix of their own.
+// The installed-app checks have a browser, a server and a copy of the page of their own, so
+// they run beside the others: a browser here mostly waits for the page's frames. Their lines
+// carry a prefix of their own. Returns when they are done; a check that throws counts as failed.
+function startInstallTests() {
   const group = "[installed] ";
-  const installed = installTests({
+  return installTests({
     folder, serve, launch, waitFor, waitForScreen, screenMatch, picture, catchers, press, sleep,
     open: (b, u) => open(b, u, [], group),
     check: (ok, what, detail) => check(ok, what, detail, group),
   }).catch((e) => check(false, "the installed-app checks ran to the end", e.stack || e, group));
+}
+
+async function main() {
   const { server, url } = await serve(folder);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kessaria-web-test-"));
   const browser = await launch(profile);
+  let installed = Promise.resolve();
   try {
     // First visit: a fresh profile, so the title shows its first-play picture.
     let page = await open(browser, url);
@@ -330,6 +334,8 @@ async function main() {
     const title = await waitForScreen(page, "img/title_bg.png", 0.5, 20000);
     check(title.ok, "title's pixels", `title_bg matches ${(title.m * 100).toFixed(1)}%`);
     figures.titleFps = await framesPerSecond(page, 3);
+    // The start-up figures are taken; the second browser starts now.
+    installed = startInstallTests();
     const quiet = await audio(page);
     check(quiet.audible <= 0, "no sound before the first key", JSON.stringify(quiet));
 

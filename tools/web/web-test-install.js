@@ -102,8 +102,10 @@ module.exports = async function installTests(t) {
     // Only the caches are polled: a request through the worker would keep it busy, and the
     // browser checks for a new worker once the old one is idle. The page asks for a check as it
     // starts; on a busy machine Chromium may still skip it as too soon after the last, and then
-    // the test asks again.
+    // the test asks again. Twice a second: reading every cache keeps the storage busy, and the
+    // new worker needs it to drop the old cache.
     const replaced = async () => {
+      await sleep(450);
       const state = await page.evaluate(workerState);
       return { ok: state.ok && state.caches.split(" ").length === 1 && state.caches !== worker.caches,
                caches: state.caches };
@@ -113,7 +115,7 @@ module.exports = async function installTests(t) {
     for (let attempt = 0; attempt < 3 && !next.ok; ++attempt) {
       await page.evaluate(() => navigator.serviceWorker.getRegistration()
                                     .then((r) => r.update()).catch(() => {}));
-      next = await waitFor("next build", 10000, replaced);
+      next = await waitFor("next build", 20000, replaced);
       next.by = `a check the test asked for (${attempt + 1})`;
     }
     next.served = await page.evaluate(async () => (await (await fetch("index.html")).text())

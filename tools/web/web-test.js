@@ -304,10 +304,10 @@ function launch(profile) {
   });
 }
 
-// The installed-app checks have a browser, a server and a copy of the page of their own, so
-// they run beside the others: a browser here mostly waits for the page's frames. Their lines
-// carry a prefix of their own. Returns when they are done; a check that throws counts as failed.
-function startInstallTests() {
+// The installed-app checks, in a browser and on a server and a copy of the page of their own;
+// their lines carry a prefix of their own. They run after the others, alone: beside them, on a
+// loaded machine, the pad's presses were missed. A check that throws counts as failed.
+function runInstallTests() {
   const group = "[installed] ";
   return installTests({
     folder, serve, launch, waitFor, waitForScreen, screenMatch, picture, catchers, press, sleep,
@@ -320,7 +320,6 @@ async function main() {
   const { server, url } = await serve(folder);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kessaria-web-test-"));
   const browser = await launch(profile);
-  let installed = Promise.resolve();
   try {
     // First visit: a fresh profile, so the title shows its first-play picture.
     let page = await open(browser, url);
@@ -334,8 +333,6 @@ async function main() {
     const title = await waitForScreen(page, "img/title_bg.png", 0.5, 20000);
     check(title.ok, "title's pixels", `title_bg matches ${(title.m * 100).toFixed(1)}%`);
     figures.titleFps = await framesPerSecond(page, 3);
-    // The start-up figures are taken; the second browser starts now.
-    installed = startInstallTests();
     const quiet = await audio(page);
     check(quiet.audible <= 0, "no sound before the first key", JSON.stringify(quiet));
 
@@ -489,8 +486,8 @@ async function main() {
     await browser.close();
     server.kill();
     fs.rmSync(profile, { recursive: true, force: true });
-    await installed;
   }
+  await runInstallTests();
 
   // What a player downloads: at most 4 MB (decimal) together, the page's every file.
   let total = 0;

@@ -27,9 +27,9 @@ const failures = [];
 const dialogs = [];
 const figures = {};
 
-function check(ok, what, detail, group = "") {
-  console.log(`${ok ? "ok  " : "FAIL"} ${group}${what}${detail !== undefined ? ` (${detail})` : ""}`);
-  if (!ok) failures.push(group + what);
+function check(ok, what, detail) {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}${detail !== undefined ? ` (${detail})` : ""}`);
+  if (!ok) failures.push(what);
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -263,20 +263,16 @@ async function framesPerSecond(page, seconds) {
   return { game, browser };
 }
 
-// Opens url in a new tab of browser; the game's message boxes go to messages, its errors and
-// warnings to the log with the group's prefix.
-async function open(browser, url, messages = dialogs, group = "") {
+async function open(browser, url) {
   const page = await browser.newPage();
-  page.on("pageerror", (e) => console.log(`${group}page error: ${e.message}`));
+  page.on("pageerror", (e) => console.log(`page error: ${e.message}`));
   // The game's message boxes are the browser's alerts: noted and dismissed.
   page.on("dialog", async (d) => {
-    messages.push(d.message());
+    dialogs.push(d.message());
     await d.dismiss();
   });
   page.on("console", (m) => {
-    if (m.type() === "error" || m.type() === "warn") {
-      console.log(`${group}page ${m.type()}: ${m.text()}`);
-    }
+    if (m.type() === "error" || m.type() === "warn") console.log(`page ${m.type()}: ${m.text()}`);
   });
   await page.setViewport({ width: kWidth, height: kHeight, deviceScaleFactor: 1 });
   await page.evaluateOnNewDocument(countPresents);
@@ -302,18 +298,6 @@ function launch(profile) {
            "--enable-unsafe-swiftshader", "--force-color-profile=srgb",
            `--user-data-dir=${profile}`],
   });
-}
-
-// The installed-app checks, in a browser and on a server and a copy of the page of their own;
-// their lines carry a prefix of their own. They run after the others, alone: beside them, on a
-// loaded machine, the pad's presses were missed. A check that throws counts as failed.
-function runInstallTests() {
-  const group = "[installed] ";
-  return installTests({
-    folder, serve, launch, waitFor, waitForScreen, screenMatch, picture, catchers, press, sleep,
-    open: (b, u) => open(b, u, [], group),
-    check: (ok, what, detail) => check(ok, what, detail, group),
-  }).catch((e) => check(false, "the installed-app checks ran to the end", e.stack || e, group));
 }
 
 async function main() {
@@ -482,12 +466,13 @@ async function main() {
                                            installPixelHelpers, catchers });
     await require("./web-test-board")({ browser, folder, open, check, press, waitFor, waitForScreen,
                                         sleep });
+    await installTests({ folder, serve, launch, open, check, waitFor, waitForScreen, screenMatch,
+                         picture, catchers, press, sleep });
   } finally {
     await browser.close();
     server.kill();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  await runInstallTests();
 
   // What a player downloads: at most 4 MB (decimal) together, the page's every file.
   let total = 0;

@@ -92,6 +92,16 @@ TEST_F(ComfortKeys, VolumeKeysChangeEveryLoadedSoundAndTheMusicAtOnce) {
   EXPECT_EQ(OverlayText(SDL_GetTicks() + kOverlayMillis), "");
 }
 
+TEST_F(ComfortKeys, AMessageEndsWithTheWindow) {
+  Tap(SDL_SCANCODE_F5);
+  Frame();
+  const unsigned shownAt = SDL_GetTicks();
+  ASSERT_EQ(OverlayText(shownAt), "SOUND 223");
+  PlatformEnd();
+  ASSERT_EQ(PlatformInit(), 0);
+  EXPECT_EQ(OverlayText(shownAt), "");  // the clock may start again from 0 with SDL
+}
+
 TEST_F(ComfortKeys, WhileAReplayIsWatchedOnlyF11Acts) {
   KeepOnlyFullscreenKey(true);
   for (SDL_Scancode code :

@@ -53,6 +53,12 @@ void ShowOverlayLater(const std::string& text) {
   g_later = text;
 }
 
+void ClearOverlay() {
+  g_text.clear();
+  std::lock_guard lock(g_laterMutex);
+  g_later.clear();
+}
+
 std::string_view OverlayText(unsigned nowMillis) {
   if (g_text.empty() || nowMillis - g_shownAt >= static_cast<unsigned>(kOverlayMillis)) return {};
   return g_text;

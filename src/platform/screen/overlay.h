@@ -14,6 +14,8 @@ constexpr int kOverlayMillis = 1000;
 
 // Shows text (letters, digits, space and . : - /) from now on, replacing any message.
 void ShowOverlay(const std::string& text);
+// Drops the message, shown or waiting: it belongs to the window that closes.
+void ClearOverlay();
 // The message shown at nowMillis (SDL ticks), or "" when none is.
 std::string_view OverlayText(unsigned nowMillis);
 // True where the 3x5 glyph of c has a lit cell (column x 0..2, row y 0..4).

@@ -195,6 +195,7 @@ void CloseWindow() {
   g_texture = nullptr;
   g_renderer = nullptr;
   g_window = nullptr;
+  ClearOverlay();
 }
 
 void PresentPicture(const uint32_t* pixels) {

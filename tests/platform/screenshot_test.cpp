@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/draw.h"
-#include "platform/input/platform_keys.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
@@ -72,7 +71,8 @@ TEST_F(ScreenshotTest, WrittenFromTheScriptedPlatform) {
   FlipScreen();
   PlatformEnd();  // waits for the worker
   DisableScriptedMode();
-  EXPECT_EQ(TakeScreenshotResults().saved, 1);
+  // The end has told the result: nothing is left for a later start to show.
+  EXPECT_EQ(TakeScreenshotResults().saved, 0);
   const std::vector<fs::path> files = test_support::FilesIn("screenshots");
   ASSERT_EQ(files.size(), 1u);
   const DecodedPng png = test_support::ReadPngFile(files[0]);
@@ -83,7 +83,8 @@ TEST_F(ScreenshotTest, WrittenFromTheScriptedPlatform) {
 }
 
 // A screenshots folder that takes no file (read-only, for root too, or a file in its place):
-// nothing is written, and the player is told why on standard error.
+// nothing is written, and the player is told why on standard error, also when the game ends
+// at once.
 TEST_F(ScreenshotTest, ARefusedFolderIsReportedOnStandardError) {
   struct Case {
     const char* name;
@@ -108,11 +109,10 @@ TEST_F(ScreenshotTest, ARefusedFolderIsReportedOnStandardError) {
     ASSERT_EQ(PlatformInit(), 0);
     FlipScreen();
     RequestScreenshot();
-    PlatformEnd();
-    DisableScriptedMode();
     testing::internal::CaptureStderr();
-    ReportScreenshots();
+    PlatformEnd();  // the game may end before its next frame reports the picture
     const std::string said = testing::internal::GetCapturedStderr();
+    DisableScriptedMode();
     EXPECT_EQ(said.rfind("kessaria: screenshot not saved: ", 0), 0u) << said;
     EXPECT_NE(said.find("screenshots"), std::string::npos) << said;
     EXPECT_NE(said.find(c.why), std::string::npos) << said;
@@ -140,7 +140,6 @@ TEST_F(ScreenshotTest, AskedForWhileAFrameIsDrawnTakesThatFrameOncePresented) {
   FlipScreen();
   PlatformEnd();
   DisableScriptedMode();
-  EXPECT_EQ(TakeScreenshotResults().saved, 1);
   const std::vector<fs::path> files = test_support::FilesIn("screenshots");
   ASSERT_EQ(files.size(), 1u);
   const DecodedPng png = test_support::ReadPngFile(files[0]);

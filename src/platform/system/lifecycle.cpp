@@ -218,6 +218,7 @@ int PlatformEnd() {
   if (ScriptLogging()) ScriptLogLine("PlatformEnd");
   CloseAllFiles();
   FinishScreenshots();
+  ReportScreenshots();  // a picture that could not be saved is still told, on standard error
   if (IsScriptedMode()) {
     CloseAudio();
     SetPlatformStarted(false);

@@ -121,8 +121,10 @@ web-bench: web
 	python3 tools/web/frame-figures.py $(BUILD)/bench/bench_frame \
 	  $(WEB_CHECK_BUILD)/bench/bench_frame.js $(WEB_NOSIMD_BUILD)/bench/bench_frame.js
 
+# build-web-check: where older clones built the canvas's web tests.
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-tidy $(WEB_BUILD) $(WEB_NOSIMD_BUILD) build-web-check
+	rm -rf $(BUILD) $(ASAN_BUILD) build-tidy $(WEB_BUILD) $(WEB_CHECK_BUILD) $(WEB_NOSIMD_BUILD) \
+	  build-web-check
 
 # Windows, cross-built here and tested under wine (tools/windows/), and the Debian package.
 WIN_BUILD ?= build-win

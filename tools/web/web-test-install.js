@@ -105,17 +105,16 @@ module.exports = async function installTests(t) {
     // the test asks again. Twice a second: reading every cache keeps the storage busy, and the
     // new worker needs it to drop the old cache.
     const replaced = async () => {
-      await sleep(450);
       const state = await page.evaluate(workerState);
       return { ok: state.ok && state.caches.split(" ").length === 1 && state.caches !== worker.caches,
                caches: state.caches };
     };
-    let next = await waitFor("next build", 15000, replaced);
+    let next = await waitFor("next build", 15000, replaced, 500);
     next.by = "the page's own check";
     for (let attempt = 0; attempt < 3 && !next.ok; ++attempt) {
       await page.evaluate(() => navigator.serviceWorker.getRegistration()
                                     .then((r) => r.update()).catch(() => {}));
-      next = await waitFor("next build", 20000, replaced);
+      next = await waitFor("next build", 20000, replaced, 500);
       next.by = `a check the test asked for (${attempt + 1})`;
     }
     next.served = await page.evaluate(async () => (await (await fetch("index.html")).text())

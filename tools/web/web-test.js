@@ -34,13 +34,15 @@ function check(ok, what, detail) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function waitFor(what, timeoutMs, probe) {
+// Asks probe every everyMs until its answer is ok; after timeoutMs, its last answer marked with
+// what timed out.
+async function waitFor(what, timeoutMs, probe, everyMs = 50) {
   const end = Date.now() + timeoutMs;
   let last;
   while (Date.now() < end) {
     last = await probe();
     if (last.ok) return last;
-    await sleep(50);
+    await sleep(everyMs);
   }
   return { ...last, ok: false, timedOut: what };
 }

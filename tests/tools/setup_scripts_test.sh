@@ -39,14 +39,15 @@ for what in run test; do
 done
 echo "ok: setup-deps.sh prints nothing on stdout"
 
-# prefix_script <script> <cold-cache message> <prefix> <marker>: a first run on an empty cache
-# installs, names the folder it builds into and stops at the stand-in's failed download, printing
-# nothing on stdout; with <marker> (under that folder) made, a second run through
-# tools/setup-prefix.sh prints <prefix> (under that folder) alone.
+# prefix_script <script> <cold-cache message> <prefix> <marker> [<argument>]: a first run on an
+# empty cache installs, names the folder it builds into and stops at the stand-in's failed
+# download, printing nothing on stdout; with <marker> (under that folder) made, a second run
+# through tools/setup-prefix.sh prints <prefix> (under that folder) alone.
 prefix_script() {
-  script=$1 message=$2
-  cache="$T/cache-$(basename "$script" .sh)"
-  if KESSARIA_DEPS_CACHE="$cache" "$SRC/$script" >"$T/out" 2>"$T/err"; then
+  script=$1 message=$2 argument=${5:-}
+  cache="$T/cache-$(basename "$script" .sh)$argument"
+  # shellcheck disable=SC2086
+  if KESSARIA_DEPS_CACHE="$cache" "$SRC/$script" $argument >"$T/out" 2>"$T/err"; then
     fail "$script succeeded with no sources to build"
   fi
   [ ! -s "$T/out" ] || fail "$script printed on stdout: $(head -n 3 "$T/out")"
@@ -59,7 +60,9 @@ prefix_script() {
   prefix=$folder/$3
   mkdir -p "$prefix"
   touch "$folder/$4"
-  got=$(KESSARIA_DEPS_CACHE="$cache" "$SRC/tools/setup-prefix.sh" "$SRC/$script" 2>"$T/err") ||
+  # shellcheck disable=SC2086
+  got=$(KESSARIA_DEPS_CACHE="$cache" "$SRC/tools/setup-prefix.sh" "$SRC/$script" $argument \
+    2>"$T/err") ||
     fail "$script with a complete cache: $(tail -n 5 "$T/err")"
   [ "$got" = "${prefix%/.}" ] || fail "$script printed '$got', not '$prefix'"
   installed "$script"
@@ -67,6 +70,9 @@ prefix_script() {
 }
 prefix_script tools/web/build-deps.sh "cold cache: building into" prefix complete
 prefix_script tools/windows/setup.sh "building the Windows libraries into" . .complete
+# The wasm benchmark library: its version comes from the stand-in apt-cache, and its sources'
+# download fails as above.
+prefix_script tools/web/build-test-deps.sh "cold cache: building into" prefix complete benchmark
 
 # tools/setup-prefix.sh: anything but one existing folder on stdout fails, naming the script.
 mkdir "$T/folder"

@@ -110,6 +110,7 @@ int WinMain(void* /*instance*/, void* /*previousInstance*/, char* /*commandLine*
 }
 
 int RunFromCommandLine(int argc, const char* const* argv) {
+  if (const int status = RunWarningBoxProcess(argc, argv); status >= 0) return status;
   CommandLine options;
   std::string error;
   if (!ParseCommandLine(argc, argv, options, error)) {

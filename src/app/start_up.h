@@ -6,5 +6,6 @@
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showState);
 // Reads the command line (argv[0] is the program) and runs the game with it: --help and
 // --version print and return 0; an unknown option or a bad value prints the usage on stderr
-// and returns 2 before anything is read or written; else as WinMain.
+// and returns 2 before anything is read or written; a run the game started only to show its
+// warning box shows it and returns (RunWarningBoxProcess); else as WinMain.
 int RunFromCommandLine(int argc, const char* const* argv);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/message_box.h"
 #include "platform/system/run_flags.h"
 #include "platform/system/system_warning_box.h"
 
@@ -15,4 +16,9 @@ bool ShowSystemWarningBox(const std::string& text) {
   const bool shown = MessageBoxW(GetActiveWindow(), wide.c_str(), L"", MB_ICONWARNING | MB_OK) != 0;
   // The end of the session closed the box: its words go to standard error as well.
   return shown && !WindowClosed();
+}
+
+// The box is shown in the game's own process here.
+int RunWarningBoxProcess(int /*argc*/, const char* const* /*argv*/) {
+  return -1;
 }

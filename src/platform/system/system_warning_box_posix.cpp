@@ -29,10 +29,9 @@ constexpr const char* kOwnProgram = "/proc/self/exe";
 // The first argument of a box's process; the text follows it.
 constexpr const char* kBoxArgument = "--show-warning-box";
 
-// Set once the entry point has asked RunWarningBoxProcess: only then does the program know the
-// box's argument (a test program would run its tests again instead). The name the program was
-// started by, which the box's process is given as well.
-bool g_boxProcessKnown = false;
+// The name the program was started by, which the box's process is given as well; set once the
+// entry point has asked RunWarningBoxProcess: only then does the program know the box's argument
+// (a test program would run its tests again instead), and until then the box is shown here.
 std::string g_programName;
 
 bool ShowInThisProcess(const std::string& text) {
@@ -75,14 +74,13 @@ int RunWarningBoxProcess(int argc, const char* const* argv) {
   if (argc == 3 && std::strcmp(argv[1], kBoxArgument) == 0) {
     return ShowInThisProcess(argv[2]) ? 0 : 1;
   }
-  g_boxProcessKnown = argc >= 1 && argv[0];
-  if (g_boxProcessKnown) g_programName = argv[0];
+  if (argc >= 1 && argv[0]) g_programName = argv[0];
   return -1;
 }
 
 bool ShowSystemWarningBox(const std::string& text) {
   pid_t child = 0;
-  if (!g_boxProcessKnown || !StartBoxProcess(text, &child)) return ShowInThisProcess(text);
+  if (g_programName.empty() || !StartBoxProcess(text, &child)) return ShowInThisProcess(text);
   int status = 0;
   for (;;) {
     const pid_t done = waitpid(child, &status, WNOHANG);

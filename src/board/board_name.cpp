@@ -1,88 +1,104 @@
 // Names: strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF), trimmed of the
-// white space Unicode names, then counted in characters.
+// white space Unicode names, put in NFC by ICU, then counted and checked character by character.
 #include "board/board_name.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Decodes one character at text[at]; its length in bytes, or 0 when the bytes are not UTF-8.
-size_t DecodeOne(std::string_view text, size_t at, char32_t& out) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  const uint8_t lead = byte(at);
-  if (lead < 0x80) {
-    out = lead;
-    return 1;
-  }
-  size_t length = 0;
-  char32_t value = 0, least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (byte(at + i) & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  out = value;
-  return length;
+bool Refuse(std::string& error, std::string why) {
+  error = std::move(why);
+  return false;
 }
 
-bool IsWhiteSpace(char32_t c) {
-  return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+// The characters of text; false when its bytes are not well-formed UTF-8.
+bool Decode(std::string_view text, std::vector<UChar32>& chars) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  for (size_t at = 0; at < text.size();) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, at, text.size(), c);
+    if (c < 0) return false;
+    chars.push_back(c);
+  }
+  return true;
 }
 
-// C0, DEL and C1.
-bool IsControl(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+// Characters that draw nothing: white space and default-ignorable code points (zero-width
+// spaces and joiners, the byte order mark, bidirectional controls, variation selectors...).
+bool IsInvisible(UChar32 c) {
+  return u_isUWhiteSpace(c) || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+bool IsMark(UChar32 c) {
+  return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
+}
+
+std::string CodePoint(UChar32 c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
 }
 
 }  // namespace
 
 bool CheckBoardName(std::string_view raw, std::string& name, std::string& error) {
-  struct Char {
-    char32_t value;
-    size_t at, length;
-  };
-  std::vector<Char> chars;
-  for (size_t at = 0; at < raw.size();) {
-    char32_t c = 0;
-    const size_t length = DecodeOne(raw, at, c);
-    if (length == 0) {
-      error = "the name is not UTF-8";
-      return false;
-    }
-    chars.push_back({c, at, length});
-    at += length;
-  }
+  std::vector<UChar32> chars;
+  if (!Decode(raw, chars)) return Refuse(error, "the name is not UTF-8");
   size_t first = 0, last = chars.size();
-  while (first < last && IsWhiteSpace(chars[first].value)) ++first;
-  while (last > first && IsWhiteSpace(chars[last - 1].value)) --last;
-  if (first == last) {
-    error = "the name is empty";
-    return false;
+  while (first < last && u_isUWhiteSpace(chars[first])) ++first;
+  while (last > first && u_isUWhiteSpace(chars[last - 1])) --last;
+  if (first == last) return Refuse(error, "the name is empty");
+  // ICU counts in int32_t; a name that long is far past the limit however it composes.
+  if (last - first > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    return Refuse(error, "the name is longer than 20 characters");
   }
-  if (last - first > kBoardNameMaxChars) {
-    error = "the name is longer than 20 characters";
-    return false;
+
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  icu::UnicodeString text;
+  if (U_SUCCESS(status)) {
+    text = nfc->normalize(
+        icu::UnicodeString::fromUTF32(&chars[first], static_cast<int32_t>(last - first)), status);
   }
-  for (size_t i = first; i < last; ++i) {
-    if (IsControl(chars[i].value)) {
-      error = "the name holds a control character";
-      return false;
+  if (U_FAILURE(status)) {
+    return Refuse(error, std::string("the name could not be normalised: ") + u_errorName(status));
+  }
+  chars.clear();
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    chars.push_back(text.char32At(i));
+  }
+
+  bool blank = true;
+  for (UChar32 c : chars) blank = blank && IsInvisible(c);
+  if (blank) return Refuse(error, "the name is blank: it has only spaces and invisible characters");
+  if (chars.size() > kBoardNameMaxChars) {
+    return Refuse(error, "the name is longer than 20 characters");
+  }
+  int marks = 0;  // in a row, on the character before them
+  for (UChar32 c : chars) {
+    if (u_charType(c) == U_CONTROL_CHAR) return Refuse(error, "the name holds a control character");
+    if (u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL)) {
+      return Refuse(error,
+                    "the name holds a bidirectional control character (" + CodePoint(c) + ")");
+    }
+    if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+      return Refuse(error, "the name holds an invisible character (" + CodePoint(c) + ")");
+    }
+    marks = IsMark(c) ? marks + 1 : 0;
+    if (marks > kBoardNameMaxMarks) {
+      return Refuse(error, "the name has more than 2 combining marks on one character");
     }
   }
-  const size_t from = chars[first].at;
-  name.assign(raw.substr(from, chars[last - 1].at + chars[last - 1].length - from));
+  name.clear();
+  text.toUTF8String(name);
   return true;
 }

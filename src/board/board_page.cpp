@@ -39,6 +39,16 @@ std::string Table(const char* mode, const char* title, const std::vector<RunRow>
   return html + "</tbody>\n</table>\n";
 }
 
+// Every name on one line of its own cell: cut with an ellipsis where it is wider than the
+// column, and marks piled above or below it drawn only inside the cell, never over other rows.
+constexpr const char* kStyle = R"(<style>
+tbody td:nth-child(2) {
+  white-space: nowrap; overflow: hidden; text-overflow: ellipsis;
+  max-width: 20em; line-height: 1.4;
+}
+</style>
+)";
+
 // Reloads both tables from the API every 30 seconds; names go in as text, never as HTML.
 constexpr const char* kScript = R"(<script>
 (function () {
@@ -101,8 +111,11 @@ std::string EscapeHtml(const std::string& text) {
 }
 
 std::string BoardPageHtml(const std::vector<RunRow>& normal, const std::vector<RunRow>& extra) {
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\">\n"
-         "<title>Kessaria board</title>\n</head>\n<body>\n<h1>Kessaria board</h1>\n"
+  return std::string(
+             "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\">\n"
+             "<title>Kessaria board</title>\n") +
+         kStyle +
+         "</head>\n<body>\n<h1>Kessaria board</h1>\n"
          "<p>Every score here was played again by the server from its replay.</p>\n" +
          Table("normal", "Normal", normal) + Table("extra", "Extra", extra) + kScript +
          "</body>\n</html>\n";

@@ -7,6 +7,7 @@
 
 #include "replay/replay_format.h"
 #include "replay/replay_player.h"
+#include "scene/fade_box.h"
 #include "scene/scene.h"
 #include "stage/stage_scene.h"
 
@@ -30,7 +31,18 @@ VerifyResult VerifyReplay(const uint8_t* data, size_t size) {
     auto stage = std::make_unique<StageFire>();
     std::fill(std::begin(stage->state.images), std::end(stage->state.images), -1);
     std::fill(std::begin(stage->state.sounds), std::end(stage->state.sounds), -1);
-    outcome = RunReplayHeadless(replay, *stage, false, nullptr);
+    // Play begins on the frame whose fade step ends the opening fade; F12 on that same frame
+    // turns the phase to leaving at once, so the phase alone after the frame does not tell it.
+    // The fade's count does: it reaches its end only when the fade ran to the end.
+    int32_t before = PHASE_OPEN;
+    const auto watch = [&](const GameTick&) {
+      const bool opening = before == PHASE_OPEN || before == PHASE_OPENING;
+      if (before == PHASE_PLAY || (opening && stage->fade.count >= kFadeFrames)) {
+        result.reachedPlay = true;
+      }
+      before = stage->phase;
+    };
+    outcome = RunReplayHeadless(replay, *stage, false, watch);
   }
   result.playedScore = outcome.score;
   result.playedFrames = outcome.frames;

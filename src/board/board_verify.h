@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <string>
 
-enum class VerifyStatus {
+// The largest replay the verifier takes, in bytes.
+constexpr size_t kMaxVerifyBytes = 1 << 20;
+
+enum class VerifyStatus : uint8_t {
   kPlays,        // it plays to its recorded score in its recorded frames
   kDamaged,      // the reader refused it (error holds the reader's line)
   kDoesNotPlay,  // it reads, but plays to another score or length
+  kFailed,       // the verifier itself failed (a worker died or took too long): not the replay's
+                 // fault, nothing is known of it
 };
 
 struct VerifyResult {
@@ -19,6 +24,9 @@ struct VerifyResult {
   uint32_t frames = 0;      // recorded
   int32_t playedScore = 0;  // what playing it gave
   uint32_t playedFrames = 0;
+  bool reachedPlay = false;  // the opening fade ended and play began, at least once
+
+  bool operator==(const VerifyResult&) const = default;
 };
 
 // Reads and plays a replay. The stage's rules run on process-wide state, so plays are taken one

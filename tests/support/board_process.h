@@ -47,6 +47,7 @@ class BoardProcess {
     return ok;
   }
   int Port() const { return port_; }
+  pid_t Pid() const { return pid_; }  // the server's process; -1 once it has ended
   // Sends sig without waiting (SIGSTOP: a server that takes connections and never answers).
   void Signal(int sig) {
     if (pid_ > 0) kill(pid_, sig);

@@ -19,10 +19,11 @@ libpq-dev libicu-dev"
 # figure, libspng against libpng), clang for the fuzzers, clang-tidy (make tidy), Xvfb with xdotool, xwininfo and the
 # X fonts (the message box) for the real-window tests and tools/measure-cpu, the desktop file
 # checkers, mold to link the test programs faster; the leaderboard server's libraries and the
-# PostgreSQL server its tests start (amcheck from postgresql-contrib).
+# PostgreSQL server its tests start (amcheck from postgresql-contrib); slowhttptest and wrk for
+# the attacks of the server's hostile test, brotli for the compressed twin of a file it serves.
 TEST_PACKAGES="$BOARD_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libspng-dev
 clang libclang-rt-14-dev clang-tidy-14 xvfb xauth xdotool x11-utils xfonts-base desktop-file-utils appstream
-mold postgresql postgresql-contrib"
+mold postgresql postgresql-contrib slowhttptest wrk brotli"
 
 usage() {
   echo "usage: $0 [--list] run|board|test|ci" >&2

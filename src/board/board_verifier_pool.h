@@ -30,10 +30,11 @@ class VerifierPool {
   VerifierPool(const VerifierPool&) = delete;
   VerifierPool& operator=(const VerifierPool&) = delete;
 
-  // Queues a replay; done is called once with its result, on one of the pool's threads, and
-  // must not throw. false at once, without calling done, when queue jobs are already waiting
-  // or the pool is shut down. A replay longer than kMaxVerifyBytes is answered kDamaged without
-  // being kept. A worker that dies or takes too long is replaced and the job is kFailed.
+  // Queues a replay; done is called once with its result, on one of the pool's threads; it must
+  // not throw, nor shut down or destroy the pool. false at once, without calling done, when queue
+  // jobs are already waiting or the pool is shut down. A replay longer than kMaxVerifyBytes is
+  // answered kDamaged without being kept. A worker that dies or takes too long is replaced and the
+  // job is kFailed.
   bool Submit(std::vector<uint8_t> replay, Done done);
   // Jobs queued and not yet taken by a worker.
   size_t Waiting() const;

@@ -43,6 +43,12 @@ BoardQueries MakeBoardQueries(SqlDialect d) {
           " + (SELECT COUNT(*) FROM runs WHERE mode = ?1 AND score = ?2 AND id < ?3) + 1",
           d);
   q.hasHash = For("SELECT 1 FROM runs WHERE hash = ?1", d);
+  q.hashOwner = For("SELECT id FROM runs WHERE hash = ?1", d);
+  q.setHash = For("UPDATE runs SET hash = ?2 WHERE id = ?1", d);
+  q.storedReplays =
+      For("SELECT r.id, p.bytes FROM runs r JOIN replays p ON p.id = r.id WHERE r.id > ?1"
+          " ORDER BY r.id LIMIT ?2",
+          d);
   q.boardTop = For(std::string(kRow) + " WHERE mode = ?1 ORDER BY score DESC, id LIMIT ?2", d);
   // A page deep in the board in one statement: the counts by block and then by score, summed
   // best first, find the score of the page's first run and how many runs of that score come

@@ -16,8 +16,12 @@ struct BoardQueries {
   std::string countBlock;    // ?1 mode, ?2 score: one more run in that score's block
   std::string rank;          // ?1 mode, ?2 score, ?3 id: the run's rank
   std::string hasHash;       // ?1 hash: a row when it is taken
-  std::string boardTop;      // ?1 mode, ?2 limit: the first page
-  std::string boardFrom;     // ?1 mode, ?2 offset, ?3 limit: a page from offset runs on
+  std::string hashOwner;     // ?1 hash: the id of the run holding it
+  std::string setHash;       // ?1 id, ?2 hash: a run's identity changed
+  // ?1 after, ?2 limit: up to limit runs with replays, id and bytes, in id order from after on
+  std::string storedReplays;
+  std::string boardTop;   // ?1 mode, ?2 limit: the first page
+  std::string boardFrom;  // ?1 mode, ?2 offset, ?3 limit: a page from offset runs on
   // The same page in three cheap steps, for a database in the server's own process (no round
   // trips to save): the counts by block, then by score, walked best first, then the rows.
   std::string blockCounts;   // ?1 mode: block and runs, best block first

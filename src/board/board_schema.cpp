@@ -1,13 +1,16 @@
-// The migrations, written once with a few types named per dialect.
+// The migrations, written once with a few types named per dialect, and the identities one of
+// them gives the runs already stored.
 #include "board/board_schema.h"
+
+#include "board/board_hash.h"
 
 namespace {
 
 // Each migration's statements, with {key} for a type that differs: {serial} the id column,
 // {bytes} a byte string, {bigint} a 64-bit integer.
-const std::vector<std::vector<std::string>> kMigrations = {
+const std::vector<BoardMigration> kMigrations = {
     // 1: runs and their replays, the board's order as an index.
-    {
+    {{
         "CREATE TABLE runs ("
         " id {serial},"
         " mode SMALLINT NOT NULL CHECK (mode IN (0, 1)),"
@@ -20,9 +23,9 @@ const std::vector<std::vector<std::string>> kMigrations = {
         " id {bigint} PRIMARY KEY REFERENCES runs (id),"
         " bytes {bytes} NOT NULL)",
         "CREATE INDEX runs_board ON runs (mode, score DESC, id)",
-    },
+    }},
     // 2: the runs of each score, for ranks and deep pages without counting the runs above.
-    {
+    {{
         "CREATE TABLE score_counts ("
         " mode SMALLINT NOT NULL,"
         " score INTEGER NOT NULL,"
@@ -30,10 +33,10 @@ const std::vector<std::vector<std::string>> kMigrations = {
         " PRIMARY KEY (mode, score))",
         "INSERT INTO score_counts (mode, score, runs)"
         " SELECT mode, score, COUNT(*) FROM runs GROUP BY mode, score",
-    },
+    }},
     // 3: the runs of each block of 256 scores, so that a rank or a page start reads a few
     // blocks and one block's scores instead of every score above.
-    {
+    {{
         "CREATE TABLE score_blocks ("
         " mode SMALLINT NOT NULL,"
         " block INTEGER NOT NULL,"
@@ -41,7 +44,11 @@ const std::vector<std::vector<std::string>> kMigrations = {
         " PRIMARY KEY (mode, block))",
         "INSERT INTO score_blocks (mode, block, runs)"
         " SELECT mode, score / 256, COUNT(*) FROM runs GROUP BY mode, score / 256",
-    },
+    }},
+    // 4: a run's hash is its game's identity (HashGame), no longer the hash of its file's
+    // bytes, so that one game sent in another encoding is found on the board. The store
+    // computes it for every run with replay bytes (see GameIdentity).
+    {{}, MigrationWork::kGameIdentities},
 };
 
 std::string Fill(std::string text, SqlDialect dialect) {
@@ -61,13 +68,37 @@ std::string Fill(std::string text, SqlDialect dialect) {
 
 }  // namespace
 
-std::vector<std::vector<std::string>> BoardMigrations(SqlDialect dialect) {
-  std::vector<std::vector<std::string>> out;
+std::vector<BoardMigration> BoardMigrations(SqlDialect dialect) {
+  std::vector<BoardMigration> out;
   for (const auto& migration : kMigrations) {
-    out.emplace_back();
-    for (const std::string& statement : migration) out.back().push_back(Fill(statement, dialect));
+    out.push_back({{}, migration.work});
+    for (const std::string& statement : migration.statements) {
+      out.back().statements.push_back(Fill(statement, dialect));
+    }
   }
   return out;
+}
+
+// Runs stored before game identities may hold one game twice: the same input sent again in
+// another encoding. Both stay on the board, nothing is deleted; the earlier run (the lower id)
+// takes the game's identity, and each later one a mark of its own so that identities stay
+// unique: the game's identity followed by the run's id, 8 bytes little-endian. A mark is 40
+// bytes, so it is never taken for an identity (32) and
+// "SELECT id FROM runs WHERE length(hash) = 40" lists the runs that repeat an earlier game.
+bool GameIdentity(int64_t id, const std::vector<uint8_t>& bytes,
+                  const std::function<int64_t(const std::vector<uint8_t>&)>& owner,
+                  std::vector<uint8_t>& identity) {
+  ReplayHash game{};
+  if (!HashGameFile(bytes.data(), bytes.size(), game)) return false;
+  identity.assign(game.begin(), game.end());
+  const int64_t holder = owner(identity);
+  if (holder == id) return false;
+  if (holder != 0) {
+    for (int i = 0; i < 8; ++i) {
+      identity.push_back(static_cast<uint8_t>(static_cast<uint64_t>(id) >> (8 * i)));
+    }
+  }
+  return true;
 }
 
 int BoardSchemaVersion() {

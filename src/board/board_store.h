@@ -15,7 +15,7 @@ struct NewRun {
   int32_t score = 0;
   uint32_t frames = 0;
   int64_t submittedMs = 0;  // milliseconds since 1970-01-01 UTC
-  ReplayHash hash{};
+  ReplayHash hash{};        // the run's identity: HashGame of its replay
   std::vector<uint8_t> replay;
 };
 
@@ -33,13 +33,13 @@ struct RunRow {
 class BoardStore {
  public:
   virtual ~BoardStore() = default;
-  // Adds a run and commits it. false when a run with the same hash is already on the board;
+  // Adds a run and commits it. false when a run with the same identity is already on the board;
   // true with the new run's id and rank once it is committed.
   virtual bool AddRun(const NewRun& run, int64_t& id, int64_t& rank) = 0;
   // Adds many runs in one transaction, without ranks (filling a board for measurements: a run
-  // without replay bytes gets no replay row). Runs whose hash is taken are left out.
+  // without replay bytes gets no replay row). Runs whose identity is taken are left out.
   virtual void ImportRuns(const std::vector<NewRun>& runs) = 0;
-  // Whether a run with this hash is on the board.
+  // Whether a run with this identity (the game, HashGame) is on the board.
   virtual bool HasHash(const ReplayHash& hash) = 0;
   // Up to limit rows of a mode's board from offset, best first, with their ranks.
   virtual std::vector<RunRow> Board(uint8_t mode, int limit, int64_t offset) = 0;

@@ -142,18 +142,21 @@ class Connection {
     }
     return r;
   }
+  // Runs a statement with parameters, unprepared; binaryResult asks for the columns in binary.
+  PGresult* RunSql(const std::string& sql, const Params& params, bool binaryResult = false) {
+    Revive();
+    const std::vector<const char*> values = params.Values();
+    return Check(PQexecParams(conn_, sql.c_str(), params.Count(), nullptr, values.data(),
+                              params.Lengths(), params.Formats(), binaryResult ? 1 : 0),
+                 "a statement");
+  }
   // Runs a prepared statement; binaryResult asks for the columns in binary.
   PGresult* Run(const char* name, const Params& params, bool binaryResult = false) {
     Revive();
     const std::vector<const char*> values = params.Values();
-    PGresult* r = PQexecPrepared(conn_, name, params.Count(), values.data(), params.Lengths(),
-                                 params.Formats(), binaryResult ? 1 : 0);
-    const ExecStatusType status = PQresultStatus(r);
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-      PQclear(r);
-      Fail(name);
-    }
-    return r;
+    return Check(PQexecPrepared(conn_, name, params.Count(), values.data(), params.Lengths(),
+                                params.Formats(), binaryResult ? 1 : 0),
+                 name);
   }
 
  private:
@@ -163,6 +166,15 @@ class Connection {
       if (c == '\n') c = ' ';
     }
     return text;
+  }
+  // r when it succeeded; else cleared, and what failed thrown.
+  PGresult* Check(PGresult* r, const char* what) {
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+      PQclear(r);
+      Fail(what);
+    }
+    return r;
   }
   [[noreturn]] void Fail(const char* what) {
     throw std::runtime_error(std::string("postgresql: ") + what + ": " +
@@ -220,6 +232,33 @@ RunRow RowFrom(const Result& r, int row) {
   return out;
 }
 
+// Gives every run with replay bytes its game's identity, a few hundred runs at a time.
+void GiveGameIdentities(Connection& c) {
+  constexpr int64_t kBatch = 256;
+  const BoardQueries q = MakeBoardQueries(SqlDialect::kPostgres);
+  const auto ownerOf = [&](const std::vector<uint8_t>& hash) {
+    Result r(c.RunSql(q.hashOwner, Params().Add(hash.data(), hash.size())));
+    return r.Rows() > 0 ? r.Int(0, 0) : 0;
+  };
+  int rows = 0;
+  int64_t after = 0;
+  do {
+    // Binary columns: the id as 8 bytes big-endian, the replay's bytes as they are.
+    Result batch(c.RunSql(q.storedReplays, Params().Add(after).Add(kBatch), true));
+    rows = batch.Rows();
+    for (int i = 0; i < rows; ++i) {
+      const std::vector<uint8_t> raw = batch.Bytes(i, 0);
+      int64_t id = 0;
+      for (uint8_t b : raw) id = static_cast<int64_t>(static_cast<uint64_t>(id) << 8 | b);
+      std::vector<uint8_t> identity;
+      if (GameIdentity(id, batch.Bytes(i, 1), ownerOf, identity)) {
+        Result set(c.RunSql(q.setHash, Params().Add(id).Add(identity.data(), identity.size())));
+      }
+      after = id;
+    }
+  } while (rows == kBatch);
+}
+
 void Migrate(Connection& c) {
   Transaction t(c);
   c.Exec(("SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) + ")").c_str());
@@ -239,7 +278,8 @@ void Migrate(Connection& c) {
   }
   const auto migrations = BoardMigrations(SqlDialect::kPostgres);
   for (int n = version + 1; n <= BoardSchemaVersion(); ++n) {
-    for (const std::string& sql : migrations[n - 1]) c.Exec(sql.c_str());
+    for (const std::string& sql : migrations[n - 1].statements) c.Exec(sql.c_str());
+    if (migrations[n - 1].work == MigrationWork::kGameIdentities) GiveGameIdentities(c);
   }
   c.Exec(("UPDATE board_schema SET version = " + std::to_string(BoardSchemaVersion())).c_str());
   t.Commit();

@@ -127,6 +127,35 @@ sqlite3* OpenFile(const std::string& path) {
   return db;
 }
 
+// Gives every run with replay bytes its game's identity, a few hundred runs at a time.
+void GiveGameIdentities(sqlite3* db) {
+  constexpr int64_t kBatch = 256;
+  const BoardQueries q = MakeBoardQueries(SqlDialect::kSqlite);
+  Statement read(db, q.storedReplays.c_str());
+  Statement owner(db, q.hashOwner.c_str());
+  Statement set(db, q.setHash.c_str());
+  const auto ownerOf = [&owner](const std::vector<uint8_t>& hash) {
+    const int64_t id = owner.Use().Bind(hash.data(), hash.size()).Step() ? owner.Int(0) : 0;
+    owner.Use();
+    return id;
+  };
+  std::vector<std::pair<int64_t, std::vector<uint8_t>>> batch;
+  int64_t after = 0;
+  do {
+    batch.clear();
+    read.Use().Bind(after).Bind(kBatch);
+    while (read.Step()) batch.emplace_back(read.Int(0), read.Bytes(1));
+    read.Use();
+    for (const auto& [id, bytes] : batch) {
+      std::vector<uint8_t> identity;
+      if (GameIdentity(id, bytes, ownerOf, identity)) {
+        set.Use().Bind(id).Bind(identity.data(), identity.size()).Run();
+      }
+      after = id;
+    }
+  } while (static_cast<int64_t>(batch.size()) == kBatch);
+}
+
 void Migrate(sqlite3* db) {
   Transaction t(db, "BEGIN IMMEDIATE");
   Exec(db, "CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)");
@@ -145,7 +174,8 @@ void Migrate(sqlite3* db) {
   }
   const auto migrations = BoardMigrations(SqlDialect::kSqlite);
   for (int n = version + 1; n <= BoardSchemaVersion(); ++n) {
-    for (const std::string& sql : migrations[n - 1]) Exec(db, sql);
+    for (const std::string& sql : migrations[n - 1].statements) Exec(db, sql);
+    if (migrations[n - 1].work == MigrationWork::kGameIdentities) GiveGameIdentities(db);
   }
   Statement write(db, "UPDATE board_schema SET version = ?");
   write.Use().Bind(BoardSchemaVersion()).Run();

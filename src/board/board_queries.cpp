@@ -83,6 +83,7 @@ BoardQueries MakeBoardQueries(SqlDialect d) {
   q.count = For("SELECT COALESCE(SUM(runs), 0) FROM score_counts WHERE mode = ?1", d);
   q.findRun = For(std::string(kRow) + " WHERE id = ?1", d);
   q.findReplay = For("SELECT bytes FROM replays WHERE id = ?1", d);
+  q.writeHealth = "UPDATE health SET writes = writes + 1 WHERE id = 1";
   q.checks = {
       {"SELECT COUNT(*) FROM runs r WHERE NOT EXISTS (SELECT 1 FROM replays p WHERE p.id = r.id)",
        "runs without a replay"},

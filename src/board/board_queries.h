@@ -30,6 +30,7 @@ struct BoardQueries {
   std::string count;         // ?1 mode: the runs on a board
   std::string findRun;       // ?1 id
   std::string findReplay;    // ?1 id
+  std::string writeHealth;   // the health row written once more
   // Checks of what the schema promises, each counting what breaks it, with what it means.
   std::vector<std::pair<std::string, std::string>> checks;
 };

@@ -49,6 +49,14 @@ const std::vector<BoardMigration> kMigrations = {
     // bytes, so that one game sent in another encoding is found on the board. The store
     // computes it for every run with replay bytes (see GameIdentity).
     {{}, MigrationWork::kGameIdentities},
+    // 5: one row that the health check writes and commits, to find a write path that fails
+    // (a full disk, a database that takes no more writes) before a run does.
+    {{
+        "CREATE TABLE health ("
+        " id SMALLINT PRIMARY KEY CHECK (id = 1),"
+        " writes {bigint} NOT NULL)",
+        "INSERT INTO health (id, writes) VALUES (1, 0)",
+    }},
 };
 
 std::string Fill(std::string text, SqlDialect dialect) {

@@ -53,6 +53,9 @@ class BoardStore {
   virtual void Ping() = 0;
   // The database's own check of its files and constraints; "" when it passes, else what failed.
   virtual std::string CheckIntegrity() = 0;
+  // Writes and commits one small row: "" when the database took it, else why not in one line
+  // (a full disk, a database that takes no writes, one that does not answer). Never throws.
+  virtual std::string CheckWrite() = 0;
 };
 
 // Opens the store named by db: a postgresql:// or postgres:// address, else a SQLite file.

@@ -37,6 +37,7 @@ const std::vector<Prepared>& Statements() {
         {"count", q.count},
         {"find_run", q.findRun},
         {"find_replay", q.findReplay},
+        {"write_health", q.writeHealth},
         {"ping", "SELECT 1"},
     };
   }();
@@ -51,6 +52,7 @@ class Result {
   Result(const Result&) = delete;
   Result& operator=(const Result&) = delete;
   ExecStatusType Status() const { return PQresultStatus(r_); }
+  PGresult* Get() const { return r_; }
   int Rows() const { return PQntuples(r_); }
   std::string Text(int row, int column) const {
     return std::string(PQgetvalue(r_, row, column), PQgetlength(r_, row, column));
@@ -389,6 +391,20 @@ class PostgresBoardStore : public BoardStore {
       }
     }
     return problems;
+  }
+
+  std::string CheckWrite() override {
+    try {
+      auto c = pool_.Borrow();
+      // A commit of its own, which returns once the write-ahead log is flushed.
+      Result r(c->Run("write_health", Params()));
+      if (std::string(PQcmdTuples(r.Get())) != "1") return "the health row is missing";
+      return "";
+    } catch (const std::exception& e) {
+      return e.what();
+    } catch (...) {
+      return "the write failed";
+    }
   }
 
  private:

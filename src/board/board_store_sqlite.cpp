@@ -198,12 +198,13 @@ struct Connection {
         count(db, q.count.c_str()),
         findRun(db, q.findRun.c_str()),
         findReplay(db, q.findReplay.c_str()),
+        writeHealth(db, q.writeHealth.c_str()),
         ping(db, "SELECT 1") {}
   ~Connection() { sqlite3_close_v2(db); }
 
   sqlite3* db;
   Statement insertRun, insertReplay, countScore, countBlock, rank, hasHash, boardTop, blockCounts,
-      scoreCounts, boardAtScore, count, findRun, findReplay, ping;
+      scoreCounts, boardAtScore, count, findRun, findReplay, writeHealth, ping;
 };
 
 RunRow RowFrom(Statement& s) {
@@ -345,6 +346,23 @@ class SqliteBoardStore : public BoardStore {
       if (s.Int(0) != 0) add(std::to_string(s.Int(0)) + " " + what);
     }
     return problems;
+  }
+
+  std::string CheckWrite() override {
+    try {
+      auto c = pool_.Borrow();
+      // Committed, not rolled back: on a full disk a transaction rolled back writes no file
+      // and fails nothing. The commit appends the row's page to the log and flushes it.
+      Transaction t(c->db, "BEGIN IMMEDIATE");
+      c->writeHealth.Use().Run();
+      if (sqlite3_changes(c->db) != 1) return "the health row is missing";
+      t.Commit();
+      return "";
+    } catch (const std::exception& e) {
+      return e.what();
+    } catch (...) {
+      return "the write failed";
+    }
   }
 
  private:

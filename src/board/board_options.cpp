@@ -1,18 +1,27 @@
 // Options as --name value pairs; numbers whole and in range.
 #include "board/board_options.h"
 
-#include <charconv>
+#include <arpa/inet.h>
+
 #include <cstring>
+
+#include "board/board_http_message.h"
 
 namespace {
 
-bool ParseInt(const char* text, int min, int max, int& out) {
-  const char* end = text + std::strlen(text);
-  int value = 0;
-  const auto [ptr, ec] = std::from_chars(text, end, value);
-  if (ec != std::errc() || ptr != end || ptr == text || value < min || value > max) return false;
-  out = value;
+template <class Int>
+bool ParseInt(const char* text, int64_t min, int64_t max, Int& out) {
+  const auto value = ParseWholeNumber(text, min, max);
+  if (!value) return false;
+  out = static_cast<Int>(*value);
   return true;
+}
+
+// An IP address as the server sees its peers (no names: a proxy is trusted by its address).
+bool IsAddress(const std::string& text) {
+  unsigned char bytes[16];
+  return inet_pton(AF_INET, text.c_str(), bytes) == 1 ||
+         inet_pton(AF_INET6, text.c_str(), bytes) == 1;
 }
 
 // An origin as browsers send it: scheme://host[:port], nothing after.
@@ -35,8 +44,11 @@ bool IsOrigin(const std::string& origin) {
 
 const char* BoardUsage() {
   return "usage: kessaria-board --db FILE|postgresql://... [--listen HOST] [--port N]\n"
-         "                      [--workers N] [--rate-limit N] [--read-timeout S]\n"
-         "                      [--write-timeout S] [--allow-origin ORIGIN]... [--site FOLDER]\n";
+         "                      [--workers N] [--rate-limit N] [--rate-frames N]\n"
+         "                      [--read-timeout S] [--body-timeout S] [--write-timeout S]\n"
+         "                      [--max-connections N] [--max-per-address N]\n"
+         "                      [--verifiers N] [--verify-queue N] [--trust-proxy ADDRESS]...\n"
+         "                      [--allow-origin ORIGIN]... [--site FOLDER] [--access-log FILE|-]\n";
 }
 
 bool ParseBoardOptions(int argc, const char* const* argv, BoardOptions& o, std::string& error) {
@@ -50,7 +62,12 @@ bool ParseBoardOptions(int argc, const char* const* argv, BoardOptions& o, std::
       {"--workers", &o.workers, 1, 256},
       {"--rate-limit", &o.rateLimit, 0, 1000000},
       {"--read-timeout", &o.readTimeout, 1, 3600},
+      {"--body-timeout", &o.bodyTimeout, 1, 3600},
       {"--write-timeout", &o.writeTimeout, 1, 3600},
+      {"--max-connections", &o.maxConnections, 1, 1000000},
+      {"--max-per-address", &o.maxPerAddress, 1, 1000000},
+      {"--verifiers", &o.verifiers, 1, 256},
+      {"--verify-queue", &o.verifyQueue, 0, 100000},
   };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -70,12 +87,25 @@ bool ParseBoardOptions(int argc, const char* const* argv, BoardOptions& o, std::
       }
     }
     if (known) continue;
-    if (arg == "--db") {
+    if (arg == "--rate-frames") {
+      if (!ParseInt(value, 0, 1000000000000LL, o.rateFrames)) {
+        error = arg + " takes a whole number from 0 to 1000000000000";
+        return false;
+      }
+    } else if (arg == "--db") {
       o.db = value;
     } else if (arg == "--listen") {
       o.host = value;
     } else if (arg == "--site") {
       o.site = value;
+    } else if (arg == "--access-log") {
+      o.accessLog = value;
+    } else if (arg == "--trust-proxy") {
+      if (!IsAddress(value)) {
+        error = std::string("--trust-proxy takes an IP address such as 127.0.0.1, not ") + value;
+        return false;
+      }
+      o.trustedProxies.emplace_back(value);
     } else if (arg == "--allow-origin") {
       if (!IsOrigin(value)) {
         error =

@@ -1,43 +1,44 @@
 // The API's handlers. Every answer is JSON (a replay is its own bytes); every failure is a
-// status with {"error": one line}.
+// status with {"error": one line}. Reads are answered on the engine's threads; a submission is
+// checked there and played by the verifier, and its answer goes out from the verifier's side.
 #include "board/board_server.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "board/board_failure_log.h"
 #include "board/board_hash.h"
 #include "board/board_name.h"
 #include "board/board_page.h"
-#include "board/board_verify.h"
-#include "board/board_workers.h"
+#include "board/board_range.h"
+#include "board/board_site.h"
 #include "replay/replay_format.h"
 #include "replay/replay_recorder.h"
 
 namespace {
 
 using json = nlohmann::json;
-using httplib::Request;
-using httplib::Response;
 
-constexpr size_t kReplayFixedBytes = 2536;  // header and checksum
 constexpr int kDefaultLimit = 50;
 constexpr int kMaxLimit = 100;
 constexpr int64_t kMaxOffset = 1000000000000LL;
+constexpr int64_t kMaxId = 999999999999999999LL;
+constexpr int kBusyRetry = 5;  // seconds, when the verifier's queue is full
 
 const char* ModeName(uint8_t mode) {
   return mode == 1 ? "extra" : "normal";
 }
 
-void Send(Response& res, int status, const json& body) {
+void Send(HttpResponse& res, int status, const json& body) {
   res.status = status;
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(body.dump(), "application/json");
+  res.Set("Cache-Control", "no-store");
+  res.Set("Content-Type", "application/json");
+  res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void SendError(Response& res, int status, const std::string& message) {
+void SendError(HttpResponse& res, int status, const std::string& message) {
   Send(res, status, json{{"error", message}});
 }
 
@@ -60,22 +61,17 @@ json RowJson(const RunRow& row) {
               {"submitted", IsoTime(row.submittedMs)}};
 }
 
-// A whole decimal number from min to max in a query parameter; def when it is absent.
-bool QueryNumber(const Request& req, const char* key, int64_t min, int64_t max, int64_t def,
+// A whole number from min to max in a query parameter; def when it is absent.
+bool QueryNumber(const HttpRequest& req, const char* key, int64_t min, int64_t max, int64_t def,
                  int64_t& out) {
-  if (!req.has_param(key)) {
+  const auto text = req.Param(key);
+  if (!text) {
     out = def;
     return true;
   }
-  const std::string text = req.get_param_value(key);
-  if (text.empty() || text.size() > 13) return false;
-  int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value < min || value > max) return false;
-  out = value;
+  const auto value = ParseWholeNumber(*text, min, max);
+  if (!value) return false;
+  out = *value;
   return true;
 }
 
@@ -85,10 +81,23 @@ int64_t NowMs() {
       .count();
 }
 
+// The id in /api/v1/runs/ID or /api/v1/runs/ID.krp; nullopt when the rest is not that.
+std::optional<int64_t> RunId(std::string_view rest, bool& replay) {
+  replay = rest.size() > 4 && rest.substr(rest.size() - 4) == ".krp";
+  if (replay) rest.remove_suffix(4);
+  if (rest.empty() || rest.size() > 18) return std::nullopt;
+  return ParseWholeNumber(rest, 0, kMaxId);
+}
+
+void Allow(HttpResponse& res, const char* methods) {
+  res.Set("Allow", methods);
+  SendError(res, 405, "this address takes only " + std::string(methods));
+}
+
 }  // namespace
 
 size_t BoardBodyCap() {
-  return kReplayRecordBytes + kReplayFixedBytes;
+  return kMaxVerifyBytes;
 }
 
 bool IsOwnOrigin(const std::string& origin, const std::string& host) {
@@ -102,178 +111,188 @@ bool IsOwnOrigin(const std::string& origin, const std::string& host) {
   return false;
 }
 
-BoardServer::BoardServer(BoardStore& store, const BoardServerSettings& settings)
-    : store_(store), settings_(settings), limiter_(settings.rateLimit) {
-  const size_t workers = static_cast<size_t>(settings_.workers);
-  http_.new_task_queue = [workers] { return new BoundedWorkers(workers, workers * 4); };
-  // Answers go out as soon as they are written, not held back for a delayed acknowledgement.
-  http_.set_tcp_nodelay(true);
-  http_.set_payload_max_length(BoardBodyCap());
-  http_.set_read_timeout(settings_.readTimeout, 0);
-  http_.set_write_timeout(settings_.writeTimeout, 0);
-  http_.set_keep_alive_timeout(settings_.readTimeout);
-  http_.set_keep_alive_max_count(1000);
-  if (!settings_.site.empty()) {
-    // The web game's files, kept by browsers and proxies for ten minutes.
-    http_.set_mount_point("/", settings_.site);
-    http_.set_file_request_handler([](const Request&, Response& res) {
-      res.set_header("Cache-Control", "public, max-age=600");
-    });
-  }
-  Routes();
-}
+BoardServer::BoardServer(BoardStore& store, SubmitForVerification verify,
+                         const BoardServerSettings& settings)
+    : store_(store),
+      verify_(std::move(verify)),
+      settings_(settings),
+      siteRoot_(settings.site.empty() ? std::filesystem::path() : SiteRoot(settings.site)),
+      limiter_(settings.rateLimit, settings.rateFrames) {}
 
-int BoardServer::Bind(const std::string& host, int port) {
-  if (port == 0) return http_.bind_to_any_port(host);
-  return http_.bind_to_port(host, port) ? port : -1;
-}
-
-bool BoardServer::Serve() {
-  return http_.listen_after_bind();
-}
-
-void BoardServer::Stop() {
-  http_.stop();
-}
-
-void BoardServer::Routes() {
-  http_.set_pre_routing_handler(
-      [this](const Request& req, Response& res) { return BeforeRouting(req, res); });
-  http_.set_exception_handler([](const Request& req, Response& res, const std::exception_ptr& ep) {
-    std::string what = "unknown";
-    try {
-      std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    std::fprintf(stderr, "kessaria-board: %s %s: %s\n", req.method.c_str(), req.path.c_str(),
-                 what.c_str());
+void BoardServer::Handle(HttpRequest req, HttpReply reply) {
+  HttpResponse res;
+  res.Set("X-Content-Type-Options", "nosniff");
+  bool later = false;
+  try {
+    Route(req, res, reply, later);
+  } catch (const std::exception& e) {
+    LogFailure(req.method + " " + req.path.substr(0, 16) + "...: " + e.what());
+    res.headers.resize(1);
     SendError(res, 500, "internal error");
-  });
-  http_.set_error_handler([](const Request&, Response& res) {
-    if (res.body.empty()) {
-      const char* message = res.status == 404   ? "not found"
-                            : res.status == 413 ? "the body is larger than the largest replay"
-                            : res.status == 400 ? "bad request"
-                                                : "request refused";
-      SendError(res, res.status, message);
-    }
-  });
-  http_.Post("/api/v1/runs", [this](const Request& req, Response& res) { PostRun(req, res); });
-  http_.Get(R"(/api/v1/boards/(normal|extra))",
-            [this](const Request& req, Response& res) { GetBoard(req, res); });
-  http_.Get(R"(/api/v1/runs/(\d{1,18}))",
-            [this](const Request& req, Response& res) { GetRun(req, res); });
-  http_.Get(R"(/api/v1/runs/(\d{1,18})\.krp)",
-            [this](const Request& req, Response& res) { GetReplay(req, res); });
-  http_.Get("/board", [this](const Request&, Response& res) { GetPage(res); });
-  http_.Get("/healthz", [this](const Request&, Response& res) {
-    store_.Ping();
-    Send(res, 200, json{{"status", "ok"}});
-  });
+    later = false;
+  }
+  if (!later) reply(std::move(res));
 }
 
-httplib::Server::HandlerResponse BoardServer::BeforeRouting(const Request& req, Response& res) {
-  using HR = httplib::Server::HandlerResponse;
-  res.set_header("X-Content-Type-Options", "nosniff");
+void BoardServer::Route(HttpRequest& req, HttpResponse& res, HttpReply& reply, bool& later) {
   // A page from another origin may call the API only when its origin is allowed; browsers
   // always say the origin of a cross-origin call, so any other is refused here. The board's
   // own pages (the web game served with --site) say theirs on a POST: the Host they called.
-  if (req.has_header("Origin")) {
-    const std::string origin = req.get_header_value("Origin");
-    bool allowed = IsOwnOrigin(origin, req.get_header_value("Host"));
+  if (req.HasHeader("Origin")) {
+    const std::string origin = req.Header("Origin");
+    bool allowed = IsOwnOrigin(origin, req.Header("Host"));
     for (const std::string& o : settings_.allowOrigins) allowed = allowed || o == origin;
     if (!allowed) {
-      res.set_header("Connection", "close");
-      SendError(res, 403, "this origin may not use the board");
-      return HR::Handled;
+      res.close = true;
+      return SendError(res, 403, "this origin may not use the board");
     }
-    res.set_header("Access-Control-Allow-Origin", origin);
-    res.set_header("Vary", "Origin");
+    res.Set("Access-Control-Allow-Origin", origin);
+    res.Set("Vary", "Origin");
     if (req.method == "OPTIONS") {
-      res.set_header("Access-Control-Allow-Methods", "GET, POST");
-      res.set_header("Access-Control-Allow-Headers", "Content-Type");
-      res.set_header("Access-Control-Max-Age", "600");
+      res.Set("Access-Control-Allow-Methods", "GET, POST");
+      res.Set("Access-Control-Allow-Headers", "Content-Type");
+      res.Set("Access-Control-Max-Age", "600");
       res.status = 204;
-      return HR::Handled;
+      return;
     }
   }
-  if (req.method == "POST") {
-    int retryAfter = 0;
-    if (!limiter_.Allow(req.remote_addr, RateLimiter::Clock::now(), retryAfter)) {
-      res.set_header("Retry-After", std::to_string(retryAfter));
-      res.set_header("Connection", "close");
-      SendError(res, 429, "too many submissions from this address; try again later");
-      return HR::Handled;
-    }
+  const bool get = req.method == "GET" || req.method == "HEAD";
+  const std::string& path = req.path;
+  if (path == "/api/v1/runs") {
+    if (req.method != "POST") return Allow(res, "POST");
+    return PostRun(req, res, reply, later);
   }
-  return HR::Unhandled;
+  constexpr std::string_view kBoards = "/api/v1/boards/", kRuns = "/api/v1/runs/";
+  if (path == std::string(kBoards) + "normal" || path == std::string(kBoards) + "extra") {
+    if (!get) return Allow(res, "GET");
+    return GetBoard(req, path.back() == 'a' ? 1 : 0, res);
+  }
+  if (path.rfind(kRuns, 0) == 0) {
+    bool replay = false;
+    const auto id = RunId(std::string_view(path).substr(kRuns.size()), replay);
+    if (!id) return SendError(res, 404, "not found");
+    if (!get) return Allow(res, "GET");
+    return replay ? GetReplay(req, *id, res) : GetRun(*id, res);
+  }
+  if (path == "/board") {
+    if (!get) return Allow(res, "GET");
+    return GetPage(res);
+  }
+  if (path == "/healthz") {
+    if (!get) return Allow(res, "GET");
+    return GetHealth(res);
+  }
+  if (get && GetSiteFile(req, res)) return;
+  SendError(res, 404, "not found");
 }
 
-void BoardServer::PostRun(const Request& req, Response& res) {
+void BoardServer::PostRun(HttpRequest& req, HttpResponse& res, HttpReply& reply, bool& later) {
+  const auto now = RateLimiter::Clock::now();
+  int retryAfter = 0;
+  if (!limiter_.Allow(req.client, now, retryAfter)) {
+    res.Set("Retry-After", std::to_string(retryAfter));
+    return SendError(res, 429, "too many submissions from this address; try again later");
+  }
   std::string name, error;
-  if (!CheckBoardName(req.get_param_value("name"), name, error)) {
-    SendError(res, 400, error);
-    return;
+  if (!CheckBoardName(req.Param("name").value_or(""), name, error)) {
+    return SendError(res, 400, error);
   }
   const auto* data = reinterpret_cast<const uint8_t*>(req.body.data());
   const size_t size = req.body.size();
   Replay replay;
-  if (!ReadReplay(data, size, replay, error)) {
-    SendError(res, 400, error);
-    return;
+  if (!ReadReplay(data, size, replay, error)) return SendError(res, 400, error);
+  if (replay.score <= 0) {
+    return SendError(res, 422,
+                     replay.start.paused
+                         ? "the run never scores: it is kept paused from its start; the board "
+                           "keeps runs that score"
+                         : "the run scores 0; the board keeps runs that score");
   }
   NewRun run;
-  run.hash = HashReplay(data, size);
+  run.hash = HashGame(replay);
   if (store_.HasHash(run.hash)) {
-    SendError(res, 409, "this replay is already on the board");
-    return;
+    return SendError(res, 409, "this game is already on the board");
   }
-  const VerifyResult verified = VerifyReplay(data, size);
-  if (verified.status == VerifyStatus::kDamaged) {
-    SendError(res, 400, verified.error);
-    return;
+  // Playing costs the server the run's length: the address pays it before it is played.
+  if (!limiter_.Charge(req.client, replay.frames, now, retryAfter)) {
+    res.Set("Retry-After", std::to_string(retryAfter));
+    return SendError(res, 429,
+                     "this address has sent more game time than the board plays for it in a "
+                     "minute; try again later");
   }
-  if (verified.status != VerifyStatus::kPlays) {
-    Send(res, 422,
-         json{{"error", verified.error},
-              {"recordedScore", verified.score},
-              {"recordedFrames", verified.frames},
-              {"playedScore", verified.playedScore},
-              {"playedFrames", verified.playedFrames}});
-    return;
+  run.name = std::move(name);
+  run.replay.assign(data, data + size);
+  req.body.clear();
+  auto bytes = run.replay;
+  // The answer's headers so far go with it (CORS).
+  auto pending = std::make_shared<std::pair<NewRun, HttpResponse>>(std::move(run), res);
+  auto answer = reply;
+  const bool taken =
+      verify_(std::move(bytes), [this, pending, answer](VerifyResult verified) mutable {
+        try {
+          Verified(verified, std::move(pending->first), std::move(pending->second), answer);
+        } catch (const std::exception& e) {
+          LogFailure(std::string("storing a run: ") + e.what());
+          HttpResponse failed;
+          SendError(failed, 500, "internal error");
+          answer(std::move(failed));
+        }
+      });
+  if (!taken) {
+    res.Set("Retry-After", std::to_string(kBusyRetry));
+    return SendError(res, 503, "the board is busy playing other runs; try again shortly");
+  }
+  later = true;
+}
+
+void BoardServer::Verified(const VerifyResult& verified, NewRun run, HttpResponse res,
+                           HttpReply reply) {
+  switch (verified.status) {
+    case VerifyStatus::kDamaged:
+      SendError(res, 400, verified.error);
+      return reply(std::move(res));
+    case VerifyStatus::kDoesNotPlay:
+      Send(res, 422,
+           json{{"error", verified.error},
+                {"recordedScore", verified.score},
+                {"recordedFrames", verified.frames},
+                {"playedScore", verified.playedScore},
+                {"playedFrames", verified.playedFrames}});
+      return reply(std::move(res));
+    case VerifyStatus::kPlays:
+      break;
+    default:
+      LogFailure("verifying a run: " + verified.error);
+      res.Set("Retry-After", std::to_string(kBusyRetry));
+      SendError(res, 503, "the run could not be played just now; try again shortly");
+      return reply(std::move(res));
   }
   run.mode = verified.mode;
-  run.name = std::move(name);
   run.score = verified.score;
   run.frames = verified.frames;
   run.submittedMs = NowMs();
-  run.replay.assign(data, data + size);
   int64_t id = 0, rank = 0;
   if (!store_.AddRun(run, id, rank)) {
-    SendError(res, 409, "this replay is already on the board");
-    return;
+    SendError(res, 409, "this game is already on the board");
+    return reply(std::move(res));
   }
-  res.set_header("Location", "/api/v1/runs/" + std::to_string(id));
+  res.Set("Location", "/api/v1/runs/" + std::to_string(id));
   Send(res, 201,
        json{{"id", id},
             {"mode", ModeName(run.mode)},
             {"score", run.score},
             {"frames", run.frames},
             {"rank", rank}});
+  reply(std::move(res));
 }
 
-void BoardServer::GetBoard(const Request& req, Response& res) {
-  const uint8_t mode = req.matches[1] == "extra" ? 1 : 0;
+void BoardServer::GetBoard(const HttpRequest& req, uint8_t mode, HttpResponse& res) {
   int64_t limit = 0, offset = 0;
   if (!QueryNumber(req, "limit", 1, kMaxLimit, kDefaultLimit, limit)) {
-    SendError(res, 400, "limit is a whole number from 1 to 100");
-    return;
+    return SendError(res, 400, "limit is a whole number from 1 to 100");
   }
   if (!QueryNumber(req, "offset", 0, kMaxOffset, 0, offset)) {
-    SendError(res, 400, "offset is a whole number from 0 on");
-    return;
+    return SendError(res, 400, "offset is a whole number from 0 on");
   }
   json runs = json::array();
   for (const RunRow& row : store_.Board(mode, static_cast<int>(limit), offset)) {
@@ -283,29 +302,90 @@ void BoardServer::GetBoard(const Request& req, Response& res) {
        json{{"mode", ModeName(mode)}, {"offset", offset}, {"limit", limit}, {"runs", runs}});
 }
 
-void BoardServer::GetRun(const Request& req, Response& res) {
+void BoardServer::GetRun(int64_t id, HttpResponse& res) {
   RunRow row;
-  if (!store_.FindRun(std::stoll(req.matches[1]), row)) {
-    SendError(res, 404, "no such run");
-    return;
-  }
+  if (!store_.FindRun(id, row)) return SendError(res, 404, "no such run");
   Send(res, 200, RowJson(row));
 }
 
-void BoardServer::GetReplay(const Request& req, Response& res) {
-  const std::string id = req.matches[1];
+void BoardServer::GetReplay(const HttpRequest& req, int64_t id, HttpResponse& res) {
   std::vector<uint8_t> bytes;
-  if (!store_.FindReplay(std::stoll(id), bytes)) {
-    SendError(res, 404, "no such run");
-    return;
+  if (!store_.FindReplay(id, bytes)) return SendError(res, 404, "no such run");
+  res.Set("Content-Type", "application/octet-stream");
+  res.Set("Content-Disposition", "attachment; filename=\"run-" + std::to_string(id) + ".krp\"");
+  res.Set("Accept-Ranges", "bytes");
+  // One range at most: no answer is longer than the file.
+  const ByteRange range = ParseByteRange(req.Header("Range"), bytes.size());
+  if (range.kind == ByteRange::kUnsatisfiable) {
+    res.Set("Content-Range", "bytes */" + std::to_string(bytes.size()));
+    return SendError(res, 416, "the range is past the end of the replay");
   }
-  res.set_header("Content-Disposition", "attachment; filename=\"run-" + id + ".krp\"");
-  res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
+  if (range.kind == ByteRange::kPart) {
+    res.status = 206;
+    res.Set("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                 std::to_string(range.first + range.length - 1) + "/" +
+                                 std::to_string(bytes.size()));
+  }
+  res.body.assign(bytes.begin() + static_cast<ptrdiff_t>(range.first),
+                  bytes.begin() + static_cast<ptrdiff_t>(range.first + range.length));
 }
 
-void BoardServer::GetPage(Response& res) {
-  const std::string page =
-      BoardPageHtml(store_.Board(0, kBoardPageRuns, 0), store_.Board(1, kBoardPageRuns, 0));
-  res.set_header("Cache-Control", "public, max-age=600");
-  res.set_content(page, "text/html; charset=utf-8");
+void BoardServer::GetPage(HttpResponse& res) {
+  res.body = BoardPageHtml(store_.Board(0, kBoardPageRuns, 0), store_.Board(1, kBoardPageRuns, 0));
+  res.Set("Cache-Control", "public, max-age=600");
+  res.Set("Content-Type", "text/html; charset=utf-8");
+}
+
+void BoardServer::GetHealth(HttpResponse& res) {
+  std::string error;
+  try {
+    store_.Ping();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (error.empty()) {
+    std::lock_guard<std::mutex> lock(healthMutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (healthAt_ == std::chrono::steady_clock::time_point{} ||
+        now - healthAt_ >= std::chrono::seconds(1)) {
+      healthError_ = store_.CheckWrite();
+      healthAt_ = now;
+    }
+    error = healthError_;
+  }
+  if (!error.empty()) {
+    LogFailure("health check: " + error);
+    return Send(res, 503, json{{"status", "failing"}, {"error", error}});
+  }
+  Send(res, 200, json{{"status", "ok"}});
+}
+
+bool BoardServer::GetSiteFile(const HttpRequest& req, HttpResponse& res) {
+  SiteFile file;
+  if (siteRoot_.empty() ||
+      !FindSiteFile(siteRoot_, req.path, req.Header("Accept-Encoding"), file)) {
+    return false;
+  }
+  // The web game's files, kept by browsers and proxies for ten minutes.
+  res.Set("Content-Type", file.type);
+  res.Set("Cache-Control", "public, max-age=600");
+  res.Set("Accept-Ranges", "bytes");
+  if (!file.encoding.empty()) res.Set("Content-Encoding", file.encoding);
+  if (file.hasTwins) res.Set("Vary", "Accept-Encoding");
+  const ByteRange range = ParseByteRange(req.Header("Range"), file.size);
+  if (range.kind == ByteRange::kUnsatisfiable) {
+    res.Set("Content-Range", "bytes */" + std::to_string(file.size));
+    SendError(res, 416, "the range is past the end of the file");
+    return true;
+  }
+  if (range.kind == ByteRange::kPart) {
+    res.status = 206;
+    res.Set("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                 std::to_string(range.first + range.length - 1) + "/" +
+                                 std::to_string(file.size));
+  }
+  res.file = file.path;
+  res.fileOffset = range.first;
+  res.fileLength = range.length;
+  return true;
 }

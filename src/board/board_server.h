@@ -1,14 +1,19 @@
 // The board's HTTP API (JSON under /api/v1) over a store: submissions verified by playing them,
-// boards, runs and their replays, a health check; CORS for the origins allowed.
+// boards, runs and their replays, a health check, the board page and the web game's files;
+// CORS for the origins allowed.
 #pragma once
-#include <httplib.h>
-
-#include <memory>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "board/board_http.h"
 #include "board/board_rate_limit.h"
 #include "board/board_store.h"
+#include "board/board_verify.h"
 
 // The largest body taken: the largest replay the game writes (its runs buffer and the fixed
 // header and checksum).
@@ -17,37 +22,43 @@ size_t BoardBodyCap();
 // header): a page the board serves itself.
 bool IsOwnOrigin(const std::string& origin, const std::string& host);
 
+// Hands a replay to the verifier: false at once when it has no room for it; else done is
+// called once with the verdict, from another thread.
+using SubmitForVerification =
+    std::function<bool(std::vector<uint8_t> replay, std::function<void(VerifyResult)> done)>;
+
 struct BoardServerSettings {
-  int workers = 8;
-  int rateLimit = 30;  // submissions a minute per address; 0: none
-  int readTimeout = 5;
-  int writeTimeout = 5;
+  int rateLimit = 30;           // submissions a minute per address; 0: none
+  int64_t rateFrames = 432000;  // frames of play a minute per address (two hours); 0: none
   std::vector<std::string> allowOrigins;
   std::string site;  // a folder served at / (the web game); empty: none
 };
 
-class BoardServer {
+class BoardServer : public HttpHandler {
  public:
-  BoardServer(BoardStore& store, const BoardServerSettings& settings);
-  // Binds host:port (port 0: any free one); the port, or -1 when it cannot.
-  int Bind(const std::string& host, int port);
-  // Serves until Stop.
-  bool Serve();
-  // Stops serving; safe from another thread.
-  void Stop();
+  BoardServer(BoardStore& store, SubmitForVerification verify, const BoardServerSettings& settings);
+  // Answers one request.
+  void Handle(HttpRequest request, HttpReply reply) override;
 
  private:
-  void Routes();
-  httplib::Server::HandlerResponse BeforeRouting(const httplib::Request& req,
-                                                 httplib::Response& res);
-  void PostRun(const httplib::Request& req, httplib::Response& res);
-  void GetBoard(const httplib::Request& req, httplib::Response& res);
-  void GetRun(const httplib::Request& req, httplib::Response& res);
-  void GetReplay(const httplib::Request& req, httplib::Response& res);
-  void GetPage(httplib::Response& res);
+  void Route(HttpRequest& req, HttpResponse& res, HttpReply& reply, bool& later);
+  void PostRun(HttpRequest& req, HttpResponse& res, HttpReply& reply, bool& later);
+  void Verified(const VerifyResult& verified, NewRun run, HttpResponse res, HttpReply reply);
+  void GetBoard(const HttpRequest& req, uint8_t mode, HttpResponse& res);
+  void GetRun(int64_t id, HttpResponse& res);
+  void GetReplay(const HttpRequest& req, int64_t id, HttpResponse& res);
+  void GetPage(HttpResponse& res);
+  void GetHealth(HttpResponse& res);
+  bool GetSiteFile(const HttpRequest& req, HttpResponse& res);
 
   BoardStore& store_;
+  SubmitForVerification verify_;
   BoardServerSettings settings_;
+  std::filesystem::path siteRoot_;
   RateLimiter limiter_;
-  httplib::Server http_;
+  // The write check's last verdict, kept a second so that a flood of health checks is not a
+  // flood of writes.
+  std::mutex healthMutex_;
+  std::chrono::steady_clock::time_point healthAt_{};
+  std::string healthError_;
 };

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <string>
 
-// The largest replay the verifier takes, in bytes.
-constexpr size_t kMaxVerifyBytes = 1 << 20;
+#include "replay/replay_recorder.h"
+
+// The largest replay the verifier takes, in bytes: the largest the game writes, its runs buffer
+// and the 2536 bytes of header and checksum around them.
+constexpr size_t kMaxVerifyBytes = kReplayRecordBytes + 2536;
 
 enum class VerifyStatus : uint8_t {
   kPlays,        // it plays to its recorded score in its recorded frames

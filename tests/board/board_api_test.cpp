@@ -439,7 +439,8 @@ TEST(BoardShared, TwoServersOnOneDatabaseGiveOneBoard) {
   // Both servers get the same games at once, two clients each: each game is taken once.
   std::vector<std::vector<uint8_t>> games;
   for (uint32_t i = 0; i < 60; ++i) {
-    games.push_back(RecordBotReplay(MODE_NORMAL, 2000 + i, 300 + 60 * (i % 7)));
+    // Long enough for the bot to score: the board keeps no run that scores 0.
+    games.push_back(RecordBotReplay(MODE_NORMAL, 2000 + i, 900 + 60 * (i % 7)));
   }
   std::mutex m;
   std::vector<int64_t> created;

@@ -159,7 +159,8 @@ TEST_F(BoardUpload, RefusedAndKnownReplaysAreNeverSentAgain) {
   test_support::BoardProcess board;
   ASSERT_TRUE(StartBoard(board));
   const auto good = RecordBotReplay(MODE_NORMAL, 8, kShortGame);
-  auto raised = good;
+  // Another game: the same game with a raised score would be the one already on the board.
+  auto raised = RecordBotReplay(MODE_NORMAL, 9, kShortGame);
   test_support::PutReplay32(raised, 2516, test_support::GetReplay32(raised, 2516) + 100);
   test_support::ResealReplay(raised);
   auto cut = good;

@@ -46,11 +46,12 @@ module.exports = async function boardChecks({ browser, folder, open, check, pres
   const temp = fs.mkdtempSync(path.join(os.tmpdir(), "kessaria-web-board-"));
   let board;
   try {
-    // The page's files, linked into a folder of the test's own that also serves a damaged replay.
+    // The page's files, copied into a folder of the test's own that also serves a damaged replay
+    // (the board serves no link that leads out of its folder).
     const site = path.join(temp, "site");
     fs.mkdirSync(site);
     for (const name of fs.readdirSync(folder)) {
-      if (fs.statSync(path.join(folder, name)).isFile()) fs.symlinkSync(path.join(folder, name), path.join(site, name));
+      if (fs.statSync(path.join(folder, name)).isFile()) fs.copyFileSync(path.join(folder, name), path.join(site, name));
     }
     const started = await startBoard(site, path.join(temp, "board.sqlite"));
     board = started.board;
@@ -76,10 +77,12 @@ module.exports = async function boardChecks({ browser, folder, open, check, pres
     await waitForScreen(page, "img/title_bg.png", 0.5, 15000);
     await press(page, "Enter");
     await waitForScreen(page, "img/fire_BG.png", 0.6, 20000);
+    // The board keeps only runs that score: the catchers wait at the left, where every jumper's
+    // first bounce is, long enough for the first (at most about 11 s into the game).
     await page.keyboard.down("ArrowLeft");
     await sleep(1500);
     await page.keyboard.up("ArrowLeft");
-    await sleep(1500);
+    await sleep(12000);
     await press(page, "F12");
     const posted = await waitFor("run on the board", 30000, async () => {
       const runs = (await api("/api/v1/boards/normal")).runs;

@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
                          kVerifyLimit);
   std::unique_ptr<BoardStore> store;
   try {
-    // The serving threads and the verifiers' answers use connections.
-    store = OpenBoardStore(options.db, options.workers + 1);
+    // The serving threads and the verifiers' answers (one thread each) use connections.
+    store = OpenBoardStore(options.db, options.workers + options.verifiers);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kessaria-board: %s\n", e.what());
     return 1;

@@ -34,7 +34,25 @@ TEST(BoardOptions, ReadsEveryOption) {
                      "--allow-origin",
                      "http://localhost:8000",
                      "--site",
-                     "web"},
+                     "web",
+                     "--body-timeout",
+                     "7",
+                     "--rate-frames",
+                     "216000",
+                     "--max-connections",
+                     "500",
+                     "--max-per-address",
+                     "8",
+                     "--verifiers",
+                     "3",
+                     "--verify-queue",
+                     "0",
+                     "--trust-proxy",
+                     "127.0.0.1",
+                     "--trust-proxy",
+                     "::1",
+                     "--access-log",
+                     "-"},
                     o, error))
       << error;
   EXPECT_EQ(o.db, "postgresql:///b");
@@ -47,6 +65,14 @@ TEST(BoardOptions, ReadsEveryOption) {
   EXPECT_EQ(o.allowOrigins,
             (std::vector<std::string>{"https://a.example", "http://localhost:8000"}));
   EXPECT_EQ(o.site, "web");
+  EXPECT_EQ(o.bodyTimeout, 7);
+  EXPECT_EQ(o.rateFrames, 216000);
+  EXPECT_EQ(o.maxConnections, 500);
+  EXPECT_EQ(o.maxPerAddress, 8);
+  EXPECT_EQ(o.verifiers, 3);
+  EXPECT_EQ(o.verifyQueue, 0);
+  EXPECT_EQ(o.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
+  EXPECT_EQ(o.accessLog, "-");
 }
 
 TEST(BoardOptions, RefusesBadCommandLines) {
@@ -62,6 +88,11 @@ TEST(BoardOptions, RefusesBadCommandLines) {
       {{"--db", "b.sqlite", "--allow-origin", "https://a.example/path"}, "--allow-origin"},
       {{"--db", "b.sqlite", "--allow-origin", "https://a.example\r\nX: y"}, "--allow-origin"},
       {{"--db", "b.sqlite", "--verbose", "1"}, "unknown option"},
+      {{"--db", "b.sqlite", "--rate-frames", "1e6"}, "--rate-frames"},
+      {{"--db", "b.sqlite", "--verifiers", "0"}, "--verifiers"},
+      {{"--db", "b.sqlite", "--max-per-address", "0"}, "--max-per-address"},
+      {{"--db", "b.sqlite", "--trust-proxy", "proxy.example"}, "--trust-proxy"},
+      {{"--db", "b.sqlite", "--trust-proxy", "10.0.0.0/8"}, "--trust-proxy"},
   };
   for (const auto& [args, reason] : bad) {
     SCOPED_TRACE(reason);

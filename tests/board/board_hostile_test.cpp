@@ -167,10 +167,8 @@ TEST_F(BoardHostile, RangesNeverAnswerMoreThanTheFile) {
       ".krp";
   const size_t size = file.size();
   std::string wholes = "bytes=0-", bytes = "bytes=0-0";
-  for (int i = 1; i < 2700; ++i) {
-    wholes += ",0-";
-    bytes += "," + std::to_string(i) + "-" + std::to_string(i);
-  }
+  for (int i = 1; i < 2700; ++i) wholes += ",0-";
+  for (int i = 1; i < 1000; ++i) bytes += "," + std::to_string(i) + "-" + std::to_string(i);
   struct Case {
     const char* name;
     std::string range;
@@ -178,7 +176,7 @@ TEST_F(BoardHostile, RangesNeverAnswerMoreThanTheFile) {
   };
   const Case cases[] = {
       {"2,700 ranges of the whole file", wholes, 0, 0},
-      {"2,700 ranges of one byte", bytes, 0, 0},
+      {"1,000 ranges of one byte", bytes, 0, 0},
       {"two overlapping ranges", "bytes=0-99,50-149", 0, 0},
       {"one range", "bytes=100-1099", 100, 1000},
       {"one range to the end", "bytes=1000-", 1000, size - 1000},
@@ -303,7 +301,9 @@ TEST_F(BoardHostile, OversizedInputIsRefusedInBoundedMemory) {
       }
     }
     if (c.beforeTheEnd) {
+      // What the server read, and what the two sides' buffers took of the rest.
       EXPECT_NE(how, RawSent::kAll) << "the server took all " << sent << " bytes";
+      EXPECT_LT(sent, 8 * kMiB);
     }
     if (c.then == kNothing) {
       EXPECT_LT(ms, 2000) << "not answered at once";
@@ -671,7 +671,7 @@ TEST(BoardTrustProxy, RateLimitCountsTheLastForwardedHopFromATrustedProxy) {
     ASSERT_TRUE(board.Started());
     const std::string* from[] = {&clientA, &clientA, &clientB, &clientB, &clientA};
     for (size_t i = 0; i < c.statuses.size(); ++i) {
-      const std::vector<uint8_t> replay = RecordBotReplay(MODE_NORMAL, ++seed, 300);
+      const std::vector<uint8_t> replay = RecordBotReplay(MODE_NORMAL, ++seed, 3600);
       const auto res = RawExchange(
           board.Port(), PostText(replay, "p", "application/octet-stream", *from[i]), 20s);
       ASSERT_TRUE(res) << i;

@@ -18,6 +18,10 @@ class ChildCommand {
  public:
   // Starts argv[0] (looked up on PATH) with standard output and error to outputFile.
   ChildCommand(std::vector<std::string> argv, const std::string& outputFile) {
+    // Made before the fork: the child only makes system calls.
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
     pid_ = fork();
     if (pid_ != 0) return;
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -26,9 +30,6 @@ class ChildCommand {
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
     }
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
   }

@@ -64,6 +64,7 @@ class HttpServer::Impl : public std::enable_shared_from_this<HttpServer::Impl> {
   int Bind(const std::string& host, int port);
   void Serve();
   void Stop();
+  void Finish();
 
   // Connection bookkeeping, from the sessions.
   void Leave(Session* session, const std::string& peer);
@@ -434,6 +435,23 @@ void HttpServer::Impl::Stop() {
   net::post(io_, [self = shared_from_this()] { self->BeginStop(); });
 }
 
+void HttpServer::Impl::Finish() {
+  beast::error_code ignored;
+  acceptor_.close(ignored);
+  drainTimer_.cancel();
+  std::vector<std::shared_ptr<Session>> left;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [key, weak] : sessions_) {
+      if (auto session = weak.lock()) left.push_back(std::move(session));
+    }
+  }
+  for (auto& session : left) session->CloseNow();
+  left.clear();
+  io_.restart();
+  io_.run_for(std::chrono::seconds(2));
+}
+
 void HttpServer::Impl::Accept() {
   acceptor_.async_accept(net::make_strand(io_), [self = shared_from_this()](beast::error_code ec,
                                                                             tcp::socket socket) {
@@ -542,4 +560,8 @@ void HttpServer::Serve() {
 
 void HttpServer::Stop() {
   impl_->Stop();
+}
+
+void HttpServer::Finish() {
+  impl_->Finish();
 }

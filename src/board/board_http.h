@@ -47,6 +47,9 @@ class HttpServer {
   // Stops taking connections, closes the idle ones, lets requests in flight finish within the
   // drain time and then closes the rest; safe from any thread, also before Serve.
   void Stop();
+  // After Serve, once nothing answers requests any more (the verifiers are stopped): closes
+  // what is left and runs the last handlers on this thread, so nothing is left holding on.
+  void Finish();
 
  private:
   class Impl;

@@ -124,5 +124,6 @@ int main(int argc, char** argv) {
   done = true;
   waiter.join();
   verifiers.Shutdown();
+  server.Finish();
   return 0;
 }

@@ -1,8 +1,8 @@
 // The board's store in-process on a real database (SQLite or PostgreSQL, by the unit linked in):
 // pages and ranks across many blocks of scores match the board's order counted by hand; a
 // database of the first schema version is brought up to date with its runs counted; one of the
-// third, whose runs hold one game twice, gets game identities with every run kept; and the
-// write check sees writes fail for real (a full disk, a database that takes no writes).
+// third, whose runs hold one game twice, gets game identities with every run kept. (How each
+// database's write check sees writes fail is in board_write_check_*_test.cpp.)
 #include "board/board_store.h"
 
 #include <gtest/gtest.h>
@@ -271,129 +271,6 @@ TEST(BoardStore, StoredRunsGetTheirGamesIdentitiesAndOneGameTwiceKeepsBothRuns) 
                                               "INSERT INTO found SELECT COUNT(*) FROM runs WHERE " +
                                                   rows + ";"),
             "");
-}
-
-// Reads from fd until it has lines lines or the end, for 30 s at most.
-std::string ReadLines(int fd, int lines) {
-  std::string out;
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::count(out.begin(), out.end(), '\n') < lines) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        giveUp - std::chrono::steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1) break;
-    char buffer[256];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  return out;
-}
-
-// A full disk, made real for one process: it may not write past a size of file. A rolled back
-// transaction would not see it; the write check's commit appends to the log and does.
-TEST(BoardStore, TheWriteCheckSeesADiskThatIsFull) {
-  if (std::string(test_support::BoardDatabaseKind()) != "SQLite") {
-    GTEST_SKIP() << "a size limit of one process's files holds for SQLite only";
-  }
-  const std::string db = test_support::NewBoardDatabase("full");
-  ASSERT_EQ(OpenBoardStore(db, 1)->CheckWrite(), "");
-  int up[2], down[2];  // child to parent, parent to child
-  ASSERT_EQ(pipe(up), 0);
-  ASSERT_EQ(pipe(down), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The child: its answers go up the pipe, one line each; no test macros here.
-    close(up[0]);
-    close(down[1]);
-    auto say = [&](const std::string& line) {
-      const std::string text = line + "\n";
-      return write(up[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    };
-    {
-      auto store = OpenBoardStore(db, 1);
-      const std::string before = store->CheckWrite();
-      // No file of this process grows more than a few of the log's pages past where the log
-      // ends now; a write past that fails (with EFBIG, the signal ignored).
-      struct stat wal {};
-      if (stat((db + "-wal").c_str(), &wal) != 0) _exit(1);
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{static_cast<rlim_t>(wal.st_size) + 4 * 4120,
-                         static_cast<rlim_t>(wal.st_size) + 4 * 4120};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
-      const std::string within = store->CheckWrite();
-      if (!say(before) || !say(within)) _exit(1);
-      char grown = 0;
-      if (read(down[0], &grown, 1) != 1) _exit(1);
-      const std::string past = store->CheckWrite();
-      if (!say(past)) _exit(1);
-    }
-    _exit(0);
-  }
-  close(up[1]);
-  close(down[0]);
-  const std::string first = ReadLines(up[0], 2);
-  // Another writer grows the log past the child's limit: the disk is full for the child.
-  auto store = OpenBoardStore(db, 1);
-  NewRun big = MakeRun(0, 10, 77);
-  big.replay.assign(64 * 1024, 0x5a);
-  store->ImportRuns({big});
-  EXPECT_EQ(write(down[1], "g", 1), 1);
-  const std::string answers = first + ReadLines(up[0], 1);
-  close(up[0]);
-  close(down[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  // Before the limit, within it, past it.
-  const size_t a = answers.find('\n'), b = answers.find('\n', a + 1);
-  ASSERT_EQ(std::count(answers.begin(), answers.end(), '\n'), 3) << answers;
-  EXPECT_EQ(answers.substr(0, a), "");
-  EXPECT_EQ(answers.substr(a + 1, b - a - 1), "");
-  const std::string past = answers.substr(b + 1, answers.size() - b - 2);
-  EXPECT_NE(past, "");
-  // Without the limit, the same database takes the write, whole.
-  EXPECT_EQ(store->CheckWrite(), "");
-  EXPECT_EQ(store->CheckIntegrity(), "");
-}
-
-// A database that takes no more writes, as a server turned into a read-only standby: the check
-// tells why, on one line, and tells "" again once the database takes writes.
-TEST(BoardStore, TheWriteCheckSeesADatabaseThatTakesNoWrites) {
-  if (std::string(test_support::BoardDatabaseKind()) != "PostgreSQL") {
-    GTEST_SKIP() << "a database made read-only for its new sessions is PostgreSQL's";
-  }
-  const std::string db = test_support::NewBoardDatabase("read_only");
-  ASSERT_FALSE(db.empty());
-  auto store = OpenBoardStore(db, 1);
-  EXPECT_EQ(store->CheckWrite(), "");
-  // Sessions from now on read-only, and the store's own ended, so that it starts another.
-  const auto readOnly = [&](bool on) {
-    return test_support::ExecOnBoardDatabase(
-        db, std::string("BEGIN READ WRITE; DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET"
-                        " default_transaction_read_only = ") +
-                (on ? "on" : "off") +
-                "', current_database()); END $$; COMMIT;"
-                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
-                " WHERE datname = current_database() AND pid <> pg_backend_pid()");
-  };
-  // Checks until one answers as wanted, for 10 s at most: the sessions end a moment later.
-  const auto checkUntil = [&](const std::function<bool(const std::string&)>& wanted) {
-    std::string why = store->CheckWrite();
-    for (int i = 0; i < 100 && !wanted(why); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      why = store->CheckWrite();
-    }
-    return why;
-  };
-  ASSERT_EQ(readOnly(true), "");
-  const std::string why =
-      checkUntil([](const std::string& w) { return w.find("read-only") != std::string::npos; });
-  EXPECT_NE(why.find("read-only"), std::string::npos) << why;
-  EXPECT_EQ(why.find('\n'), std::string::npos) << why;
-  ASSERT_EQ(readOnly(false), "");
-  EXPECT_EQ(checkUntil([](const std::string& w) { return w.empty(); }), "");
 }
 
 }  // namespace

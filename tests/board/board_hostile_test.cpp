@@ -549,7 +549,8 @@ TEST(BoardSite, ServesOnlyTheFolderWithTypesAndCompressedTwins) {
   std::ofstream(site / "a.js") << js;
   const std::string a = (site / "a.js").string();
   ASSERT_EQ(std::system(("gzip -kn9 " + a).c_str()), 0);
-  const bool brotli = std::system(("brotli -k " + a + " 2>/dev/null").c_str()) == 0;
+  // brotli is one of the test packages (tools/setup-deps.sh test).
+  ASSERT_EQ(std::system(("brotli -k " + a).c_str()), 0);
   fs::create_directory_symlink(folder / "outside", site / "link-out");
   fs::create_symlink("/etc/passwd", site / "link-passwd");
   Board board({"--site", site.string()});
@@ -572,8 +573,7 @@ TEST(BoardSite, ServesOnlyTheFolderWithTypesAndCompressedTwins) {
       {"/link-passwd", "", 404, "", "", ""},
       {"/link-out/secret.txt", "", 404, "", "", ""},
   };
-  if (brotli)
-    cases.push_back({"/a.js", "Accept-Encoding: br\r\n", 200, "", ReadWhole(a + ".br"), "br"});
+  cases.push_back({"/a.js", "Accept-Encoding: br\r\n", 200, "", ReadWhole(a + ".br"), "br"});
   for (const char* out : {"/../outside/secret.txt", "/%2e%2e/outside/secret.txt",
                           "/%2E%2E/outside/secret.txt", "/x/../../outside/secret.txt",
                           "/x/%2e%2e/%2e%2e/outside/secret.txt", "/%2e%2e%2foutside%2fsecret.txt",
@@ -602,7 +602,6 @@ TEST(BoardSite, ServesOnlyTheFolderWithTypesAndCompressedTwins) {
       EXPECT_NE(res->Header("vary").find("Accept-Encoding"), std::string::npos);
     }
   }
-  if (!brotli) std::printf("[ note     ] no brotli program: the .br twin was not tried\n");
 }
 
 TEST(BoardAccessLog, OneCommonLogLineARequest) {

@@ -40,6 +40,7 @@ void BM_PoolTenMinuteGames(benchmark::State& state) {
   const int workers = static_cast<int>(state.range(0));
   const auto mode = static_cast<uint8_t>(state.range(1));
   std::vector<std::vector<uint8_t>> games;
+  games.reserve(kGamesPerRound);
   for (int i = 0; i < kGamesPerRound; ++i) {
     games.push_back(BotGame(mode, 100 + static_cast<uint32_t>(i), kTenMinutes));
   }
@@ -55,7 +56,7 @@ void BM_PoolTenMinuteGames(benchmark::State& state) {
       left = kGamesPerRound;
     }
     for (const std::vector<uint8_t>& game : games) {
-      pool.Submit(game, [&](VerifyResult r) {
+      pool.Submit(game, [&](const VerifyResult& r) {
         std::lock_guard<std::mutex> lock(mutex);
         if (r.status != VerifyStatus::kPlays) wrong = true;
         frames += r.frames;
@@ -82,6 +83,7 @@ BENCHMARK(BM_PoolTenMinuteGames)
 void BM_VerifyTenMinuteGamesInProcess(benchmark::State& state) {
   const auto mode = static_cast<uint8_t>(state.range(0));
   std::vector<std::vector<uint8_t>> games;
+  games.reserve(kGamesPerRound);
   for (int i = 0; i < kGamesPerRound; ++i) {
     games.push_back(BotGame(mode, 100 + static_cast<uint32_t>(i), kTenMinutes));
   }

@@ -31,7 +31,7 @@ constexpr size_t kFilePart = 64 * 1024;
 constexpr size_t kLingerBytes = 8 << 20;  // read and dropped after an answer that closes
 constexpr std::chrono::seconds kLingerTime{2};
 
-std::string Trim(std::string text) {
+std::string Trim(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return "";
   const size_t last = text.find_last_not_of(" \t");
@@ -99,7 +99,11 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         peer_(std::move(peer)) {}
   ~Session() {
     if (fd_ >= 0) close(fd_);
-    server_->Leave(this, peer_);
+    try {
+      server_->Leave(this, peer_);
+    } catch (...) {
+      // Only a lock that cannot be taken throws here; the count is then left as it is.
+    }
   }
 
   void Start() { ReadHeader(); }

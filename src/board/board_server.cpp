@@ -228,7 +228,7 @@ void BoardServer::PostRun(HttpRequest& req, HttpResponse& res, HttpReply& reply,
   auto pending = std::make_shared<std::pair<NewRun, HttpResponse>>(std::move(run), res);
   auto answer = reply;
   const bool taken =
-      verify_(std::move(bytes), [this, pending, answer](VerifyResult verified) mutable {
+      verify_(std::move(bytes), [this, pending, answer](const VerifyResult& verified) mutable {
         try {
           Verified(verified, std::move(pending->first), std::move(pending->second), answer);
         } catch (const std::exception& e) {
@@ -246,7 +246,7 @@ void BoardServer::PostRun(HttpRequest& req, HttpResponse& res, HttpReply& reply,
 }
 
 void BoardServer::Verified(const VerifyResult& verified, NewRun run, HttpResponse res,
-                           HttpReply reply) {
+                           const HttpReply& reply) {
   switch (verified.status) {
     case VerifyStatus::kDamaged:
       SendError(res, 400, verified.error);

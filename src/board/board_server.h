@@ -43,7 +43,7 @@ class BoardServer : public HttpHandler {
  private:
   void Route(HttpRequest& req, HttpResponse& res, HttpReply& reply, bool& later);
   void PostRun(HttpRequest& req, HttpResponse& res, HttpReply& reply, bool& later);
-  void Verified(const VerifyResult& verified, NewRun run, HttpResponse res, HttpReply reply);
+  void Verified(const VerifyResult& verified, NewRun run, HttpResponse res, const HttpReply& reply);
   void GetBoard(const HttpRequest& req, uint8_t mode, HttpResponse& res);
   void GetRun(int64_t id, HttpResponse& res);
   void GetReplay(const HttpRequest& req, int64_t id, HttpResponse& res);

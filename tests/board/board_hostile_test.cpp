@@ -92,7 +92,7 @@ class ReadProbe {
     double maxMs = 0;
   };
 
-  ReadProbe(int port, std::vector<std::string> targets)
+  ReadProbe(int port, const std::vector<std::string>& targets)
       : thread_([this, port, targets] { Loop(port, targets); }) {}
   ~ReadProbe() { Stop(); }
   // Ends the reads; their figures.
@@ -461,6 +461,7 @@ TEST(BoardUnderAttack, FloodOfLongWrongReplaysDoesNotDelayOthers) {
   std::map<int, int> statuses;  // 0: no answer
   const auto end = RawClock::now() + 15s;
   std::vector<std::thread> flooders;
+  flooders.reserve(12);
   for (int i = 0; i < 12; ++i) {
     flooders.emplace_back([&] {
       while (RawClock::now() < end) {

@@ -156,7 +156,7 @@ TEST(VerifierPool, RefusesJobsPastItsQueueAndTakesThemInOrder) {
   for (size_t i = 1; i <= 3; ++i) ASSERT_TRUE(pool.Submit(replay, answers.For(i)));
   EXPECT_EQ(pool.Waiting(), 3u);
   bool called = false;
-  EXPECT_FALSE(pool.Submit(replay, [&](VerifyResult) { called = true; }));
+  EXPECT_FALSE(pool.Submit(replay, [&](const VerifyResult&) { called = true; }));
   EXPECT_EQ(pool.Waiting(), 3u);
   kill(hung, SIGKILL);
   ASSERT_TRUE(answers.WaitFor(4));
@@ -217,7 +217,7 @@ TEST(VerifierPool, ShutdownAnswersEveryJobOnceAndReapsTheWorkers) {
     EXPECT_EQ(answers.Result(i).error, "the verifier was stopped");
   }
   EXPECT_TRUE(NoChildLeft());
-  EXPECT_FALSE(pool.Submit(replay, [](VerifyResult) {}));
+  EXPECT_FALSE(pool.Submit(replay, [](const VerifyResult&) {}));
   pool.Shutdown();
   EXPECT_EQ(answers.Calls(), std::vector<int>(7, 1));
 }

@@ -20,6 +20,7 @@ class ChildCommand {
   ChildCommand(std::vector<std::string> argv, const std::string& outputFile) {
     // Made before the fork: the child only makes system calls.
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     pid_ = fork();

@@ -1,4 +1,4 @@
-// Boost.Beast's parser on Boost.Asio: one session a connection, each on a strand of its own;
+// Boost.Beast's parser on Boost.Asio: one session a connection, each on one thread's loop;
 // requests are read, handled and answered one after the other (pipelined ones in order), with a
 // deadline over each whole step. Answers are written by hand: a header, then the body from
 // memory or from a file in parts, so that a large file never sits in memory.
@@ -59,7 +59,12 @@ class HttpServer::Impl : public std::enable_shared_from_this<HttpServer::Impl> {
   class Session;
 
   Impl(HttpHandler& handler, const HttpLimits& limits, AccessLog* log)
-      : handler_(handler), limits_(limits), log_(log), acceptor_(io_), drainTimer_(io_) {}
+      : handler_(handler), limits_(limits), log_(log), acceptor_(io_), drainTimer_(io_) {
+    for (int i = 1; i < std::max(1, limits.threads); ++i) {
+      others_.push_back(std::make_unique<net::io_context>(1));
+      guards_.emplace_back(others_.back()->get_executor());
+    }
+  }
 
   int Bind(const std::string& host, int port);
   void Serve();
@@ -72,7 +77,13 @@ class HttpServer::Impl : public std::enable_shared_from_this<HttpServer::Impl> {
   HttpHandler& handler_;
   const HttpLimits limits_;
   AccessLog* log_;
-  net::io_context io_;
+  // One loop a thread: this one (the acceptor, the timers and its share of the connections) and
+  // one for each other thread. A loop shared by several threads spends much of its time on its
+  // lock (a third of the requests a second, measured); a connection stays on the loop it began on.
+  net::io_context io_{1};
+  std::vector<std::unique_ptr<net::io_context>> others_;
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> guards_;
+  size_t nextLoop_ = 0;
   tcp::acceptor acceptor_;
   net::steady_timer drainTimer_;
   std::atomic<bool> stopping_{false};
@@ -84,6 +95,8 @@ class HttpServer::Impl : public std::enable_shared_from_this<HttpServer::Impl> {
   void Accepted(tcp::socket socket);
   void BeginStop();
   void EndIfDrained();
+  void StopLoops();
+  net::io_context& NextLoop();
 
   std::mutex mutex_;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
@@ -106,7 +119,10 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     }
   }
 
-  void Start() { ReadHeader(); }
+  // Begins reading, on the session's own loop.
+  void Start() {
+    net::post(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
+  }
 
   // From Stop: a connection waiting for a request that has not begun is closed now.
   void CloseIfIdle() {
@@ -426,11 +442,10 @@ void HttpServer::Impl::Serve() {
   serving_ = true;
   Accept();
   if (stopRequested_) BeginStop();
-  const int threads = std::max(1, limits_.threads);
-  std::vector<std::thread> others;
-  for (int i = 1; i < threads; ++i) others.emplace_back([this] { io_.run(); });
+  std::vector<std::thread> threads;
+  for (auto& loop : others_) threads.emplace_back([&loop] { loop->run(); });
   io_.run();
-  for (std::thread& t : others) t.join();
+  for (std::thread& t : threads) t.join();
 }
 
 void HttpServer::Impl::Stop() {
@@ -452,13 +467,18 @@ void HttpServer::Impl::Finish() {
   }
   for (auto& session : left) session->CloseNow();
   left.clear();
+  guards_.clear();
+  for (auto& loop : others_) {
+    loop->restart();
+    loop->run_for(std::chrono::seconds(1));
+  }
   io_.restart();
-  io_.run_for(std::chrono::seconds(2));
+  io_.run_for(std::chrono::seconds(1));
 }
 
 void HttpServer::Impl::Accept() {
-  acceptor_.async_accept(net::make_strand(io_), [self = shared_from_this()](beast::error_code ec,
-                                                                            tcp::socket socket) {
+  acceptor_.async_accept(NextLoop(), [self = shared_from_this()](beast::error_code ec,
+                                                                 tcp::socket socket) {
     if (!self->acceptor_.is_open() || self->stopping_) return;
     if (ec) {
       // Out of descriptors or memory for a moment: wait a little instead of spinning.
@@ -539,14 +559,25 @@ void HttpServer::Impl::BeginStop() {
     for (auto& session : left) session->CloseNow();
     // What cannot end by itself now (a handler that never answers) ends with the loop.
     auto last = std::make_shared<net::steady_timer>(self->io_, std::chrono::milliseconds(500));
-    last->async_wait([self, last](beast::error_code) { self->io_.stop(); });
+    last->async_wait([self, last](beast::error_code) { self->StopLoops(); });
   });
   EndIfDrained();
 }
 
 void HttpServer::Impl::EndIfDrained() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (stopping_ && sessions_.empty()) io_.stop();
+  if (stopping_ && sessions_.empty()) StopLoops();
+}
+
+void HttpServer::Impl::StopLoops() {
+  for (auto& loop : others_) loop->stop();
+  io_.stop();
+}
+
+net::io_context& HttpServer::Impl::NextLoop() {
+  const size_t n = others_.size() + 1;
+  const size_t i = nextLoop_++ % n;
+  return i == 0 ? io_ : *others_[i - 1];
 }
 
 HttpServer::HttpServer(HttpHandler& handler, const HttpLimits& limits, AccessLog* log)

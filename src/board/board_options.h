@@ -16,7 +16,7 @@ struct BoardOptions {
   int writeTimeout = 5;            // seconds a client may stall while taking an answer
   int maxConnections = 1024;       // connections open at once
   int maxPerAddress = 32;          // connections open at once from one address
-  int verifiers = 2;               // processes playing submitted replays
+  int verifiers = 4;               // processes playing submitted replays
   int verifyQueue = 16;            // submissions waiting for a verifier
   std::vector<std::string> allowOrigins;    // origins whose pages may call the API
   std::vector<std::string> trustedProxies;  // peers whose X-Forwarded-For names the client

@@ -8,7 +8,7 @@ struct BoardOptions {
   std::string db;                  // a SQLite file, or a postgresql:// address
   std::string host = "127.0.0.1";  // where to listen
   int port = 8080;                 // 0: any free port (printed when listening)
-  int workers = 4;                 // threads serving connections; also the database connections
+  int workers = 8;                 // threads serving connections; also the database connections
   int rateLimit = 30;              // submissions a minute per client address; 0: no limit
   int64_t rateFrames = 432000;     // frames of play a minute per client address; 0: no limit
   int readTimeout = 5;             // seconds for a request's whole header; also the idle time

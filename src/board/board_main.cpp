@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
   BoardServerSettings settings;
   settings.rateLimit = options.rateLimit;
   settings.rateFrames = options.rateFrames;
+  settings.ticketLimit = options.ticketLimit;
+  settings.ticketLife = options.ticketLife;
+  settings.reviewTop = options.reviewTop;
   settings.allowOrigins = options.allowOrigins;
   settings.site = options.site;
   BoardServer board(

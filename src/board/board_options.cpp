@@ -45,6 +45,7 @@ bool IsOrigin(const std::string& origin) {
 const char* BoardUsage() {
   return "usage: kessaria-board --db FILE|postgresql://... [--listen HOST] [--port N]\n"
          "                      [--workers N] [--rate-limit N] [--rate-frames N]\n"
+         "                      [--ticket-limit N] [--ticket-life S] [--review-top N]\n"
          "                      [--read-timeout S] [--body-timeout S] [--write-timeout S]\n"
          "                      [--max-connections N] [--max-per-address N]\n"
          "                      [--verifiers N] [--verify-queue N] [--trust-proxy ADDRESS]...\n"
@@ -61,6 +62,9 @@ bool ParseBoardOptions(int argc, const char* const* argv, BoardOptions& o, std::
       {"--port", &o.port, 0, 65535},
       {"--workers", &o.workers, 1, 256},
       {"--rate-limit", &o.rateLimit, 0, 1000000},
+      {"--ticket-limit", &o.ticketLimit, 0, 1000000},
+      {"--ticket-life", &o.ticketLife, 1, 86400},
+      {"--review-top", &o.reviewTop, 0, 1000000},
       {"--read-timeout", &o.readTimeout, 1, 3600},
       {"--body-timeout", &o.bodyTimeout, 1, 3600},
       {"--write-timeout", &o.writeTimeout, 1, 3600},

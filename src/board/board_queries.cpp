@@ -4,6 +4,8 @@
 // each score, so that neither counts the runs above one by one.
 #include "board/board_queries.h"
 
+#include "replay/replay_format.h"
+
 namespace {
 
 constexpr const char* kRow =
@@ -111,7 +113,8 @@ BoardQueries MakeBoardQueries(SqlDialect d) {
        "runs without a replay"},
       {"SELECT COUNT(*) FROM (SELECT hash FROM runs GROUP BY hash HAVING COUNT(*) > 1) d",
        "hashes on more than one run"},
-      {"SELECT COUNT(*) FROM replays WHERE length(bytes) < 2536", "replays cut short"},
+      {"SELECT COUNT(*) FROM replays WHERE length(bytes) < " + std::to_string(kReplayMinFixedSize),
+       "replays cut short"},
       {"SELECT COUNT(*) FROM score_counts c WHERE c.runs <>"
        " (SELECT COUNT(*) FROM runs r WHERE r.mode = c.mode AND r.score = c.score"
        " AND r.status = 0)",

@@ -6,6 +6,7 @@
 #include "scene/fade_box.h"
 #include "scene/scene.h"
 #include "stage/stage_rules.h"
+#include "stage/stage_start.h"
 #include "stage/stage_state.h"
 
 enum StagePhase : int32_t {
@@ -40,6 +41,7 @@ class StageFire : public scStage {
   StageState state;
   uint8_t quit;
   StageFade fade;
+  StageStart start;  // what Run seeded the generator with (ChooseStageStart's)
 
   StageFire();
   void Run() override;
@@ -59,7 +61,8 @@ class scStageFire : public Scene {
 class StageInputTap {
  public:
   virtual ~StageInputTap() = default;
-  // The stage has loaded its files and reset its record; its first frame follows.
+  // The stage has loaded its files, reset its record and seeded the generator with
+  // stage.start; its first frame follows.
   virtual void StageStarted(StageFire& stage) = 0;
   // This frame's input has just been sampled: a recorder reads it, a player replaces it. false
   // ends the visit (SCENE_EXIT) before the frame runs.

@@ -180,11 +180,15 @@ TEST_F(BoardApi, HostileRequestsAreRefusedAndNothingIsStored) {
     cases.push_back({d.name, bytes, "damaged", 400, d.reason});
   }
   std::vector<uint8_t> raised = good;
-  test_support::PutReplay32(raised, 2516, test_support::GetReplay32(raised, 2516) + 100);
+  test_support::PutReplay32(
+      raised, test_support::ReplayScoreAt(raised),
+      test_support::GetReplay32(raised, test_support::ReplayScoreAt(raised)) + 100);
   test_support::ResealReplay(raised);
   cases.push_back({"score raised, checksum mended", raised, "cheat", 422, "does not play"});
   std::vector<uint8_t> longer = good;
-  test_support::PutReplay32(longer, 2520, test_support::GetReplay32(longer, 2520) + 60);
+  test_support::PutReplay32(
+      longer, test_support::ReplayFramesAt(longer),
+      test_support::GetReplay32(longer, test_support::ReplayFramesAt(longer)) + 60);
   // A longer game needs a longer last run too: the closing fade's input held on.
   ASSERT_LT(longer[longer.size() - 5], 0x80 - 60);  // the last run's one-byte length
   longer[longer.size() - 5] += 60;

@@ -161,7 +161,9 @@ TEST_F(BoardUpload, RefusedAndKnownReplaysAreNeverSentAgain) {
   const auto good = RecordBotReplay(MODE_NORMAL, 8, kShortGame);
   // Another game: the same game with a raised score would be the one already on the board.
   auto raised = RecordBotReplay(MODE_NORMAL, 9, kShortGame);
-  test_support::PutReplay32(raised, 2516, test_support::GetReplay32(raised, 2516) + 100);
+  test_support::PutReplay32(
+      raised, test_support::ReplayScoreAt(raised),
+      test_support::GetReplay32(raised, test_support::ReplayScoreAt(raised)) + 100);
   test_support::ResealReplay(raised);
   auto cut = good;
   cut.resize(cut.size() - 100);

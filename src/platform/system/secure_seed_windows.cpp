@@ -1,0 +1,12 @@
+// A secure random seed on Windows: BCryptGenRandom with the system's preferred generator.
+#include <bcrypt.h>
+#include <windows.h>
+
+#include "platform/random.h"
+
+uint32_t SecureRandomSeed() {
+  uint32_t seed = 0;
+  BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&seed), sizeof seed,
+                  BCRYPT_USE_SYSTEM_PREFERRED_RNG);  // fails only on bad arguments
+  return seed;
+}

@@ -387,7 +387,13 @@ void BoardServer::GetReplay(const HttpRequest& req, int64_t id, HttpResponse& re
 }
 
 void BoardServer::GetPage(HttpResponse& res) {
-  res.body = BoardPageHtml(store_.Board(0, kBoardPageRuns, 0), store_.Board(1, kBoardPageRuns, 0));
+  BoardPageMode modes[2];
+  for (uint8_t mode = 0; mode < 2; ++mode) {
+    modes[mode].ranked = store_.Board(mode, kBoardPageRuns, 0);
+    modes[mode].held = store_.Runs(mode, RunStatus::kHeld, kBoardPageRuns, 0);
+    modes[mode].free = store_.Runs(mode, RunStatus::kFree, kBoardPageRuns, 0);
+  }
+  res.body = BoardPageHtml(modes[0], modes[1]);
   res.Set("Cache-Control", "public, max-age=600");
   res.Set("Content-Type", "text/html; charset=utf-8");
 }

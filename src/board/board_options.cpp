@@ -49,7 +49,9 @@ const char* BoardUsage() {
          "                      [--read-timeout S] [--body-timeout S] [--write-timeout S]\n"
          "                      [--max-connections N] [--max-per-address N]\n"
          "                      [--verifiers N] [--verify-queue N] [--trust-proxy ADDRESS]...\n"
-         "                      [--allow-origin ORIGIN]... [--site FOLDER] [--access-log FILE|-]\n";
+         "                      [--allow-origin ORIGIN]... [--site FOLDER] [--access-log FILE|-]\n"
+         "       kessaria-board admin --db FILE|postgresql://... held|release ID|\n"
+         "                      remove ID --reason TEXT|rename ID NAME|runs --name NAME\n";
 }
 
 bool ParseBoardOptions(int argc, const char* const* argv, BoardOptions& o, std::string& error) {

@@ -7,11 +7,13 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -26,6 +28,7 @@
 #include "support/board_databases.h"
 #include "support/board_process.h"
 #include "support/board_tickets.h"
+#include "support/child_command.h"
 #include "support/damaged_replays.h"
 #include "support/test_env.h"
 
@@ -410,6 +413,111 @@ TEST_F(BoardApi, TicketsAreDealtAndDecideWhichRunsRank) {
   for (std::thread& t : racers) t.join();
   EXPECT_EQ(std::multiset<std::string>(statuses, statuses + 2),
             (std::multiset<std::string>{"free", "ranked"}));
+}
+
+// Runs kessaria-board admin with args on db, as the test's user; its exit code and its output.
+std::pair<int, std::string> Admin(const std::string& db, std::vector<std::string> args) {
+  static const TempFolder folder("board-admin");
+  const std::string out = (folder / "out.txt").string();
+  args.insert(args.begin(), {KESSARIA_BOARD_PROGRAM, "admin", "--db", db});
+  int code = -1;
+  {
+    test_support::ChildCommand admin(args, out);
+    code = admin.Wait(std::chrono::seconds(30));
+  }
+  std::ifstream in(out);
+  return {code, std::string(std::istreambuf_iterator<char>(in), {})};
+}
+
+TEST(BoardReview, RunsBeforeTheTopAreHeldUntilAnOperatorReleasesOrRemovesThem) {
+  const std::string db = test_support::NewBoardDatabase("held_runs");
+  ASSERT_FALSE(db.empty());
+  BoardProcess server;
+  ASSERT_TRUE(server.Start(KESSARIA_BOARD_PROGRAM, {"--db", db, "--rate-limit", "0",
+                                                    "--ticket-limit", "0", "--review-top", "2"}));
+  auto client = BoardClient(server.Port());
+  const auto post = [&](uint32_t seed, uint32_t frames, const char* name) {
+    auto res = PostRun(client, TicketedBotRun(client, db, MODE_NORMAL, frames, seed), name);
+    EXPECT_TRUE(res && res->status == 201) << (res ? res->body : "");
+    return res && res->status == 201 ? json::parse(res->body) : json::object();
+  };
+  const auto row = [&](int64_t id) {
+    auto res = client.Get("/api/v1/runs/" + std::to_string(id));
+    return res && res->status == 200 ? json::parse(res->body) : json::object();
+  };
+  // The first run of an empty board would be its best: held, on no list.
+  const json first = post(61, 2 * kMinute, "first");
+  ASSERT_EQ(first["status"], "held") << first;
+  EXPECT_FALSE(first.contains("rank"));
+  const int64_t held = first["id"].get<int64_t>();
+  EXPECT_EQ(row(held)["status"], "held");
+  auto board = client.Get("/api/v1/boards/normal");
+  ASSERT_TRUE(board);
+  EXPECT_TRUE(json::parse(board->body)["runs"].empty());
+
+  // The operator sees it with its figures, and releases it: ranked first.
+  const auto [listed, heldText] = Admin(db, {"held"});
+  EXPECT_EQ(listed, 0) << heldText;
+  EXPECT_NE(heldText.find(std::to_string(held) + "\tnormal\tfirst\t"), std::string::npos)
+      << heldText;
+  EXPECT_NE(heldText.find("one-frame presses"), std::string::npos) << heldText;
+  EXPECT_EQ(Admin(db, {"release", std::to_string(held)}).first, 0);
+  EXPECT_EQ(row(held)["status"], "ranked");
+  EXPECT_EQ(row(held)["rank"], 1);
+  const auto again = Admin(db, {"release", std::to_string(held)});
+  EXPECT_EQ(again.first, 1);  // it is held no more
+  EXPECT_NE(again.second.find("not held"), std::string::npos) << again.second;
+
+  // A second run in the top is held too; removed, it is on no list and its replay stays.
+  const json second = post(62, 3 * kMinute, "second");
+  ASSERT_EQ(second["status"], "held") << second;
+  const int64_t removed = second["id"].get<int64_t>();
+  EXPECT_EQ(Admin(db, {"remove", std::to_string(removed)}).first, 2);  // no reason
+  EXPECT_EQ(Admin(db, {"remove", std::to_string(removed), "--reason", "inhuman timing"}).first, 0);
+  EXPECT_EQ(row(removed)["status"], "removed");
+  EXPECT_EQ(row(removed)["reason"], "inhuman timing");
+  for (const char* list : {"/api/v1/boards/normal", "/api/v1/boards/normal/free"}) {
+    auto res = client.Get(list);
+    ASSERT_TRUE(res);
+    for (const json& run : json::parse(res->body)["runs"]) EXPECT_NE(run["id"], removed) << list;
+  }
+  auto krp = client.Get("/api/v1/runs/" + std::to_string(removed) + ".krp");
+  ASSERT_TRUE(krp);
+  EXPECT_EQ(krp->status, 200);
+
+  // Renamed, and found under the new name.
+  EXPECT_EQ(Admin(db, {"rename", std::to_string(held), "Champion"}).first, 0);
+  EXPECT_EQ(row(held)["name"], "Champion");
+  const auto [found, runsText] = Admin(db, {"runs", "--name", "Champion"});
+  EXPECT_EQ(found, 0);
+  EXPECT_NE(runsText.find(std::to_string(held) + "\tnormal\tChampion\t"), std::string::npos)
+      << runsText;
+  EXPECT_NE(runsText.find("\tranked\t1\t"), std::string::npos) << runsText;
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{}, {"launch"}, {"release"}, {"release", "x"}, {"runs"}}) {
+    EXPECT_EQ(Admin(db, bad).first, 2);
+  }
+
+  // Each change written down: who (the system user), when, what and why.
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::string who = "who = '" + std::string(user->pw_name) + "' AND at > 0 AND ";
+  EXPECT_EQ(test_support::CheckRowCount(db, "audit", "1 = 1", 3), "");
+  EXPECT_EQ(test_support::CheckRowCount(
+                db, "audit", who + "action = 'release' AND run = " + std::to_string(held), 1),
+            "");
+  EXPECT_EQ(test_support::CheckRowCount(db, "audit",
+                                        who +
+                                            "action = 'remove' AND detail = 'inhuman timing'"
+                                            " AND run = " +
+                                            std::to_string(removed),
+                                        1),
+            "");
+  EXPECT_EQ(test_support::CheckRowCount(
+                db, "audit", who + "action = 'rename' AND detail = 'first -> Champion'", 1),
+            "");
+  auto store = OpenBoardStore(db, 1);
+  EXPECT_EQ(store->CheckIntegrity(), "");
 }
 
 // Opens a plain TCP connection to the server.

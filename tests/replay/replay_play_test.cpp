@@ -162,10 +162,18 @@ TEST_F(ReplayPlayTest, ARandomGamePlaysAgainToTheSameRecordAtEveryFrame) {
     g_mode = 1 - c.mode;
     g_paused = 0;
     ResetInputState();
+    // Nobody is asked for a start: the file has it.
+    int asked = 0;
+    SetStageStartProvider([&asked](uint8_t) {
+      ++asked;
+      return StageStart{};
+    });
     testing::internal::CaptureStdout();
     const auto watched =
         Visit(RandomPlayer(c.seed + 100, -1), c.seed + 7, 20000, [&] { WatchReplay(replay); });
     const std::string said = testing::internal::GetCapturedStdout();
+    SetStageStartProvider(nullptr);
+    EXPECT_EQ(asked, 0);
     ASSERT_EQ(watched.size(), recorded.size());
     for (size_t f = 0; f < recorded.size(); ++f) ASSERT_EQ(watched[f], recorded[f]) << f;
     EXPECT_EQ(said, "kessaria: replay ended: score " + std::to_string(replay.score) + " in " +

@@ -14,5 +14,5 @@ constexpr uint32_t kMaxGeneratorRenewals = 100000;
 // seeding. Bits that no later draw reads are not looked at (the low 31 bits of word 0 once it is
 // drawn or the words are due for renewal). false for every other state: all-zero words, words
 // made by hand, a seeded state's words with a next below 624, and states past the bound. Costs
-// at most about 62 million word steps (some 40 ms here), whatever the state.
+// at most about 62 million word steps (bench_board_generator_check), whatever the state.
 bool GeneratorFromSomeSeed(const RandomState& state);

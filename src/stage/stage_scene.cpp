@@ -159,8 +159,10 @@ void StageFire::Run() {
   fade.count = 0;
   LoadStageAssets(state);
   ResetStage(state);
-  start = ChooseStageStart(static_cast<uint8_t>(ModeIndex()));
-  SeedRandom(start.seed);
+  if (!tap || !tap->PlaysARecording()) {
+    start = ChooseStageStart(static_cast<uint8_t>(ModeIndex()));
+    SeedRandom(start.seed);
+  }
   if (tap) tap->StageStarted(*this);
   for (;;) {
     UpdateInput();

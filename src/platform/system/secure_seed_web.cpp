@@ -1,6 +1,6 @@
 // A secure random seed in the browser: getentropy, which Emscripten answers from
 // crypto.getRandomValues.
-#include <sys/random.h>
+#include <unistd.h>
 
 #include "platform/random.h"
 

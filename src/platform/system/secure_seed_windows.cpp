@@ -1,6 +1,8 @@
 // A secure random seed on Windows: BCryptGenRandom with the system's preferred generator.
+// clang-format off
+#include <windows.h>  // before bcrypt.h, which uses its types
 #include <bcrypt.h>
-#include <windows.h>
+// clang-format on
 
 #include "platform/random.h"
 

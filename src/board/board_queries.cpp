@@ -1,7 +1,8 @@
-// Rows of a board are read in its order (score down, then id up: the earlier submission first)
-// through the index runs_board. A run's rank and the start of a page deep in the board come
-// from score_blocks and score_counts, the number of runs in each block of 256 scores and of
-// each score, so that neither counts the runs above one by one.
+// Rows of a board (its ranked runs, status 0) are read in its order (score down, then id up: the
+// earlier submission first) through the index runs_board, by mode and status. A ranked run's
+// rank and the start of a page deep in the board come from score_blocks and score_counts, the
+// number of ranked runs in each block of 256 scores and of each score, so that neither counts
+// the runs above one by one.
 #include "board/board_queries.h"
 
 #include "replay/replay_format.h"

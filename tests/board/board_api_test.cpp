@@ -479,7 +479,8 @@ TEST(BoardReview, RunsBeforeTheTopAreHeldUntilAnOperatorReleasesOrRemovesThem) {
   for (const char* list : {"/api/v1/boards/normal", "/api/v1/boards/normal/free"}) {
     auto res = client.Get(list);
     ASSERT_TRUE(res);
-    for (const json& run : json::parse(res->body)["runs"]) EXPECT_NE(run["id"], removed) << list;
+    const json shown = json::parse(res->body);
+    for (const json& run : shown["runs"]) EXPECT_NE(run["id"], removed) << list;
   }
   auto krp = client.Get("/api/v1/runs/" + std::to_string(removed) + ".krp");
   ASSERT_TRUE(krp);

@@ -5,6 +5,7 @@
 
 #include "platform/random.h"
 #include "platform/scripted.h"
+#include "platform/secure_seed.h"
 
 namespace {
 

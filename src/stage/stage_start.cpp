@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "platform/random.h"
 #include "platform/scripted.h"
 #include "platform/secure_seed.h"
 

@@ -1,5 +1,5 @@
 // The game's random numbers: MT19937, seeded from the clock when the platform starts and again
-// at each stage's start; and seeds from the system's secure source.
+// at each stage's start.
 #pragma once
 #include <cstdint>
 
@@ -20,6 +20,3 @@ void SeedRandom(uint32_t seed);
 RandomState SaveRandomState();
 // Puts the generator in a saved state; a next above 624 counts as 624.
 void RestoreRandomState(const RandomState& state);
-// A seed from the system's secure random source (getrandom, BCryptGenRandom, the browser's
-// crypto.getRandomValues), leaving the game's generator alone.
-uint32_t SecureRandomSeed();

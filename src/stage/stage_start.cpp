@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "platform/random.h"
 #include "platform/scripted.h"
+#include "platform/secure_seed.h"
 
 namespace {
 

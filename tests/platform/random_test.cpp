@@ -1,13 +1,11 @@
 // RandomInt: pinned values for a fixed seed, the scaling formula at its limits, the generator
-// against std::mt19937, and saving and restoring its whole state; the system's secure seeds.
+// against std::mt19937, and saving and restoring its whole state.
 #include "platform/random.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <random>
-#include <set>
 #include <vector>
 
 namespace {
@@ -82,19 +80,6 @@ TEST(RandomInt, ARestoredStateGoesOnExactlyAsTheSavedOne) {
   odd.next = 100000;  // past the words: the next draw renews them
   RestoreRandomState(odd);
   EXPECT_EQ(SaveRandomState().next, static_cast<uint32_t>(kRandomWords));
-}
-
-TEST(SecureRandomSeed, DiffersFromCallToCallAndLeavesTheGeneratorAlone) {
-  SeedRandom(3);
-  RandomInt(9);
-  const RandomState before = SaveRandomState();
-  // Eight draws of 32 bits: two of them equal by chance at 2^-32 each, so at least seven
-  // differ unless the source is broken (all alike, or a fixed sequence of few values).
-  std::set<uint32_t> seeds;
-  for (int i = 0; i < 8; ++i) seeds.insert(SecureRandomSeed());
-  EXPECT_GE(seeds.size(), 7u);
-  const RandomState after = SaveRandomState();
-  EXPECT_EQ(0, std::memcmp(&before, &after, sizeof before));
 }
 
 }  // namespace

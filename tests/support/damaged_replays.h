@@ -102,18 +102,16 @@ inline std::vector<ReplayDamage> ReplayDamages(uint16_t version = kReplayFormatV
     damages.push_back(
         {"cut to version 2's size", [](auto& b) { b.resize(kReplayMinFixedSize); }, "truncated"});
   } else {
-    const auto ticket = [=](const char* text) {
-      return resealed([text](auto& b) {
-        for (size_t i = 0; i < kReplayTicketSize; ++i)
-          b[kReplayTicketOffset + i] = static_cast<uint8_t>(text[i]);
+    // 42 good characters and then last.
+    const auto ticket = [=](char last) {
+      return resealed([last](auto& b) {
+        for (size_t i = 0; i + 1 < kReplayTicketSize; ++i) b[kReplayTicketOffset + i] = 'A';
+        b[kReplayTicketOffset + kReplayTicketSize - 1] = static_cast<uint8_t>(last);
       });
     };
-    damages.push_back({"a ticket with a padding character",
-                       ticket("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="), "bad ticket field"});
-    damages.push_back({"a ticket of plain base64 ('+')",
-                       ticket("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA+"), "bad ticket field"});
-    damages.push_back({"a ticket cut short by a zero byte",
-                       ticket("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\0"), "bad ticket field"});
+    damages.push_back({"a ticket with a padding character", ticket('='), "bad ticket field"});
+    damages.push_back({"a ticket of plain base64 ('+')", ticket('+'), "bad ticket field"});
+    damages.push_back({"a ticket cut short by a zero byte", ticket('\0'), "bad ticket field"});
   }
   return damages;
 }

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <random>
 
-#include "platform/random.h"
+#include "platform/secure_seed.h"
 
 uint32_t SecureRandomSeed() {
   uint32_t seed = 0;

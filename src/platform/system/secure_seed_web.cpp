@@ -2,7 +2,7 @@
 // crypto.getRandomValues.
 #include <unistd.h>
 
-#include "platform/random.h"
+#include "platform/secure_seed.h"
 
 uint32_t SecureRandomSeed() {
   uint32_t seed = 0;

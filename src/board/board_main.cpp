@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "board/board_access_log.h"
+#include "board/board_admin.h"
 #include "board/board_http.h"
 #include "board/board_options.h"
 #include "board/board_server.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], kWorkerFlag) == 0) {
     return RunVerifyWorker(STDIN_FILENO, STDOUT_FILENO);
   }
+  // An operator's command on the database.
+  if (argc >= 2 && std::strcmp(argv[1], "admin") == 0) return RunBoardAdmin(argc - 1, argv + 1);
   BoardOptions options;
   std::string error;
   if (!ParseBoardOptions(argc, argv, options, error)) {
@@ -80,6 +83,9 @@ int main(int argc, char** argv) {
   BoardServerSettings settings;
   settings.rateLimit = options.rateLimit;
   settings.rateFrames = options.rateFrames;
+  settings.ticketLimit = options.ticketLimit;
+  settings.ticketLife = options.ticketLife;
+  settings.reviewTop = options.reviewTop;
   settings.allowOrigins = options.allowOrigins;
   settings.site = options.site;
   BoardServer board(

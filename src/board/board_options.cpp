@@ -45,10 +45,13 @@ bool IsOrigin(const std::string& origin) {
 const char* BoardUsage() {
   return "usage: kessaria-board --db FILE|postgresql://... [--listen HOST] [--port N]\n"
          "                      [--workers N] [--rate-limit N] [--rate-frames N]\n"
+         "                      [--ticket-limit N] [--ticket-life S] [--review-top N]\n"
          "                      [--read-timeout S] [--body-timeout S] [--write-timeout S]\n"
          "                      [--max-connections N] [--max-per-address N]\n"
          "                      [--verifiers N] [--verify-queue N] [--trust-proxy ADDRESS]...\n"
-         "                      [--allow-origin ORIGIN]... [--site FOLDER] [--access-log FILE|-]\n";
+         "                      [--allow-origin ORIGIN]... [--site FOLDER] [--access-log FILE|-]\n"
+         "       kessaria-board admin --db FILE|postgresql://... held|release ID|\n"
+         "                      remove ID --reason TEXT|rename ID NAME|runs --name NAME\n";
 }
 
 bool ParseBoardOptions(int argc, const char* const* argv, BoardOptions& o, std::string& error) {
@@ -61,6 +64,9 @@ bool ParseBoardOptions(int argc, const char* const* argv, BoardOptions& o, std::
       {"--port", &o.port, 0, 65535},
       {"--workers", &o.workers, 1, 256},
       {"--rate-limit", &o.rateLimit, 0, 1000000},
+      {"--ticket-limit", &o.ticketLimit, 0, 1000000},
+      {"--ticket-life", &o.ticketLife, 1, 86400},
+      {"--review-top", &o.reviewTop, 0, 1000000},
       {"--read-timeout", &o.readTimeout, 1, 3600},
       {"--body-timeout", &o.bodyTimeout, 1, 3600},
       {"--write-timeout", &o.writeTimeout, 1, 3600},

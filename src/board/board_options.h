@@ -11,6 +11,9 @@ struct BoardOptions {
   int workers = 8;                 // threads serving connections; also the database connections
   int rateLimit = 30;              // submissions a minute per client address; 0: no limit
   int64_t rateFrames = 432000;     // frames of play a minute per client address; 0: no limit
+  int ticketLimit = 10;            // tickets a minute per client address; 0: no limit
+  int ticketLife = 900;            // seconds an unused ticket is good for
+  int reviewTop = 10;              // ranked runs entering this top of a board are held; 0: none
   int readTimeout = 5;             // seconds for a request's whole header; also the idle time
   int bodyTimeout = 0;             // seconds for its whole body; 0: twice the read time-out
   int writeTimeout = 5;            // seconds a client may stall while taking an answer

@@ -1,4 +1,5 @@
-// The /board page: two tables of rank, name, score, length and date; every name escaped.
+// The /board page: for each mode a table of ranked runs (rank, name, score, length and date) and
+// one of free runs, those held for review first and marked so; every name escaped.
 #include "board/board_page.h"
 
 #include <cstdio>
@@ -23,19 +24,33 @@ std::string Day(int64_t submittedMs) {
   return text;
 }
 
-std::string Table(const char* mode, const char* title, const std::vector<RunRow>& runs) {
-  std::string html = std::string("<h2>") + title + "</h2>\n<table id=\"" + mode +
-                     "\">\n<thead><tr><th>Rank</th><th>Name</th><th>Score</th><th>Length</th>"
-                     "<th>Date</th><th></th></tr></thead>\n<tbody>\n";
-  for (const RunRow& run : runs) {
-    const std::string id = std::to_string(run.id);
-    html += "<tr><td>" + std::to_string(run.rank) + "</td><td>" + EscapeHtml(run.name) +
-            "</td><td>" + std::to_string(run.score) + "</td><td>" + Length(run.frames) +
-            "</td><td>" + Day(run.submittedMs) +
-            "</td><td><a href=\"/index.html?replay=/api/v1/runs/" + id +
-            ".krp\">watch</a></td></tr>\n";
+std::string Row(const RunRow& run, const std::string& first, const char* rowClass) {
+  const std::string id = std::to_string(run.id);
+  return std::string("<tr") + (*rowClass ? std::string(" class=\"") + rowClass + "\"" : "") +
+         "><td>" + first + "</td><td>" + EscapeHtml(run.name) + "</td><td>" +
+         std::to_string(run.score) + "</td><td>" + Length(run.frames) + "</td><td>" +
+         Day(run.submittedMs) + "</td><td><a href=\"/index.html?replay=/api/v1/runs/" + id +
+         ".krp\">watch</a></td></tr>\n";
+}
+
+std::string Head(const std::string& id, const std::string& title, const char* first) {
+  return "<h2>" + title + "</h2>\n<table id=\"" + id + "\">\n<thead><tr><th>" + first +
+         "</th><th>Name</th><th>Score</th><th>Length</th><th>Date</th><th></th></tr></thead>\n"
+         "<tbody>\n";
+}
+
+std::string Tables(const char* mode, const char* title, const BoardPageMode& runs) {
+  std::string html = Head(mode, title, "Rank");
+  for (const RunRow& run : runs.ranked) html += Row(run, std::to_string(run.rank), "");
+  if (runs.ranked.empty()) html += "<tr><td colspan=\"6\">No runs yet.</td></tr>\n";
+  html += "</tbody>\n</table>\n";
+  // Free runs played as recorded, but not from a ticket of the board's: apart, unranked.
+  html += Head(std::string(mode) + "-free", std::string(title) + ": free runs", "");
+  for (const RunRow& run : runs.held) html += Row(run, "held for review", "held");
+  for (const RunRow& run : runs.free) html += Row(run, "", "");
+  if (runs.held.empty() && runs.free.empty()) {
+    html += "<tr><td colspan=\"6\">No free runs.</td></tr>\n";
   }
-  if (runs.empty()) html += "<tr><td colspan=\"6\">No runs yet.</td></tr>\n";
   return html + "</tbody>\n</table>\n";
 }
 
@@ -57,16 +72,18 @@ constexpr const char* kScript = R"(<script>
     return Math.floor(s / 60) + ':' + (r < 10 ? '0' : '') + r;
   }
   function cell(row, text) { row.insertCell().textContent = String(text); }
-  function refresh(mode) {
-    fetch('/api/v1/boards/' + mode + '?limit=100').then(function (r) {
+  function refresh(mode, list) {
+    fetch('/api/v1/boards/' + mode + list + '?limit=100').then(function (r) {
       return r.ok ? r.json() : null;
     }).then(function (board) {
       if (!board) return;
-      var body = document.querySelector('#' + mode + ' tbody');
-      body.textContent = '';
+      var body = document.querySelector('#' + mode + (list ? '-free' : '') + ' tbody');
+      Array.prototype.slice.call(body.rows).forEach(function (row) {
+        if (row.className !== 'held') row.remove();
+      });
       board.runs.forEach(function (run) {
         var row = body.insertRow();
-        cell(row, run.rank); cell(row, run.name); cell(row, run.score);
+        cell(row, run.rank || ''); cell(row, run.name); cell(row, run.score);
         cell(row, length(run.frames));
         cell(row, String(run.submitted || '').slice(0, 10));
         var a = document.createElement('a');
@@ -76,7 +93,9 @@ constexpr const char* kScript = R"(<script>
       });
     }).catch(function () {});
   }
-  setInterval(function () { refresh('normal'); refresh('extra'); }, 30000);
+  setInterval(function () {
+    ['normal', 'extra'].forEach(function (mode) { refresh(mode, ''); refresh(mode, '/free'); });
+  }, 30000);
 })();
 </script>
 )";
@@ -110,13 +129,15 @@ std::string EscapeHtml(const std::string& text) {
   return out;
 }
 
-std::string BoardPageHtml(const std::vector<RunRow>& normal, const std::vector<RunRow>& extra) {
+std::string BoardPageHtml(const BoardPageMode& normal, const BoardPageMode& extra) {
   return std::string(
              "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\">\n"
              "<title>Kessaria board</title>\n") +
          kStyle +
          "</head>\n<body>\n<h1>Kessaria board</h1>\n"
-         "<p>Every score here was played again by the server from its replay.</p>\n" +
-         Table("normal", "Normal", normal) + Table("extra", "Extra", extra) + kScript +
+         "<p>Every score here was played again by the server from its replay. Ranked runs "
+         "started from a ticket the board dealt and arrived in the time their length allows; "
+         "free runs did not. A run that would enter the top waits for review.</p>\n" +
+         Tables("normal", "Normal", normal) + Tables("extra", "Extra", extra) + kScript +
          "</body>\n</html>\n";
 }

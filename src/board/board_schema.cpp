@@ -57,6 +57,36 @@ const std::vector<BoardMigration> kMigrations = {
         " writes {bigint} NOT NULL)",
         "INSERT INTO health (id, writes) VALUES (1, 0)",
     }},
+    // 6: tickets, the server's own starts (kept by the SHA-256 of their text, never the text:
+    // it is a bearer secret), and each run's status: ranked (0), free (1), held for review (2)
+    // or removed (3), with why. Runs stored before tickets came from no start of the server's:
+    // they are free, and the rank counts, of ranked runs only, start empty. The board's order
+    // is kept per status. Operators' changes are written to an audit table.
+    {{
+        "CREATE TABLE tickets ("
+        " hash {bytes} PRIMARY KEY,"
+        " mode SMALLINT NOT NULL CHECK (mode IN (0, 1)),"
+        " seed {bigint} NOT NULL,"
+        " dealt {bigint} NOT NULL,"
+        " run {bigint} REFERENCES runs (id))",
+        "CREATE INDEX tickets_dealt ON tickets (dealt)",
+        "ALTER TABLE runs ADD COLUMN status SMALLINT NOT NULL DEFAULT 1"
+        " CHECK (status IN (0, 1, 2, 3))",
+        "ALTER TABLE runs ADD COLUMN reason TEXT NOT NULL DEFAULT ''",
+        "UPDATE runs SET reason = 'no ticket'",
+        "DROP INDEX runs_board",
+        "CREATE INDEX runs_board ON runs (mode, status, score DESC, id)",
+        "CREATE INDEX runs_name ON runs (name)",
+        "DELETE FROM score_counts",
+        "DELETE FROM score_blocks",
+        "CREATE TABLE audit ("
+        " id {serial},"
+        " at {bigint} NOT NULL,"
+        " who TEXT NOT NULL,"
+        " action TEXT NOT NULL,"
+        " run {bigint} NOT NULL REFERENCES runs (id),"
+        " detail TEXT NOT NULL)",
+    }},
 };
 
 std::string Fill(std::string text, SqlDialect dialect) {

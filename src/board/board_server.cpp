@@ -14,6 +14,7 @@
 #include "board/board_page.h"
 #include "board/board_range.h"
 #include "board/board_site.h"
+#include "board/board_ticket.h"
 #include "replay/replay_format.h"
 #include "replay/replay_recorder.h"
 
@@ -26,6 +27,9 @@ constexpr int kMaxLimit = 100;
 constexpr int64_t kMaxOffset = 1000000000000LL;
 constexpr int64_t kMaxId = 999999999999999999LL;
 constexpr int kBusyRetry = 5;  // seconds, when the verifier's queue is full
+// Unspent tickets are forgotten once no run could still use them: past their life, the longest
+// run and the slack for late arrivals.
+constexpr int64_t kForgetAfterLifeMs = (int64_t{kMaxReplayFrames} * 1000 / 60) + 10 * 60 * 1000;
 
 const char* ModeName(uint8_t mode) {
   return mode == 1 ? "extra" : "normal";
@@ -52,13 +56,26 @@ std::string IsoTime(int64_t ms) {
 }
 
 json RowJson(const RunRow& row) {
-  return json{{"rank", row.rank},
-              {"id", row.id},
-              {"mode", ModeName(row.mode)},
-              {"name", row.name},
-              {"score", row.score},
-              {"frames", row.frames},
-              {"submitted", IsoTime(row.submittedMs)}};
+  json out{{"id", row.id},
+           {"mode", ModeName(row.mode)},
+           {"name", row.name},
+           {"score", row.score},
+           {"frames", row.frames},
+           {"submitted", IsoTime(row.submittedMs)},
+           {"status", RunStatusName(row.status)}};
+  if (row.status == RunStatus::kRanked) out["rank"] = row.rank;
+  if (!row.reason.empty()) out["reason"] = row.reason;
+  return out;
+}
+
+// The ticket a replay names, by its hash, and the seed it plays from; false when it names none
+// (a format without tickets, or a ticket field left empty).
+bool ReplayTicketOf(const Replay& replay, ReplayHash& hash, uint32_t& seed) {
+  const auto& ticket = replay.start.ticket;
+  if (replay.start.version < 2 || ticket[0] == '\0') return false;
+  hash = TicketHash(std::string_view(ticket.data(), ticket.size()));
+  seed = replay.start.seed;
+  return true;
 }
 
 // A whole number from min to max in a query parameter; def when it is absent.
@@ -117,7 +134,8 @@ BoardServer::BoardServer(BoardStore& store, SubmitForVerification verify,
       verify_(std::move(verify)),
       settings_(settings),
       siteRoot_(settings.site.empty() ? std::filesystem::path() : SiteRoot(settings.site)),
-      limiter_(settings.rateLimit, settings.rateFrames) {}
+      limiter_(settings.rateLimit, settings.rateFrames),
+      ticketLimiter_(settings.ticketLimit, 0) {}
 
 void BoardServer::Handle(HttpRequest req, HttpReply reply) {
   HttpResponse res;
@@ -158,14 +176,20 @@ void BoardServer::Route(HttpRequest& req, HttpResponse& res, HttpReply& reply, b
   }
   const bool get = req.method == "GET" || req.method == "HEAD";
   const std::string& path = req.path;
+  if (path == "/api/v1/tickets") {
+    if (req.method != "POST") return Allow(res, "POST");
+    return PostTicket(req, res);
+  }
   if (path == "/api/v1/runs") {
     if (req.method != "POST") return Allow(res, "POST");
     return PostRun(req, res, reply, later);
   }
   constexpr std::string_view kBoards = "/api/v1/boards/", kRuns = "/api/v1/runs/";
-  if (path == std::string(kBoards) + "normal" || path == std::string(kBoards) + "extra") {
+  for (const uint8_t mode : {0, 1}) {
+    const std::string board = std::string(kBoards) + ModeName(mode);
+    if (path != board && path != board + "/free") continue;
     if (!get) return Allow(res, "GET");
-    return GetBoard(req, path.back() == 'a' ? 1 : 0, res);
+    return GetBoard(req, mode, path == board ? RunStatus::kRanked : RunStatus::kFree, res);
   }
   if (path.rfind(kRuns, 0) == 0) {
     bool replay = false;
@@ -186,8 +210,30 @@ void BoardServer::Route(HttpRequest& req, HttpResponse& res, HttpReply& reply, b
   SendError(res, 404, "not found");
 }
 
+void BoardServer::PostTicket(const HttpRequest& req, HttpResponse& res) {
+  const auto mode = req.Param("mode");
+  if (!mode || (*mode != "normal" && *mode != "extra")) {
+    return SendError(res, 400, "mode is normal or extra");
+  }
+  int retryAfter = 0;
+  if (!ticketLimiter_.Allow(req.client, RateLimiter::Clock::now(), retryAfter)) {
+    res.Set("Retry-After", std::to_string(retryAfter));
+    return SendError(res, 429, "too many tickets for this address; try again later");
+  }
+  const DealtTicket ticket = NewTicket();
+  const int64_t now = NowMs();
+  store_.DealTicket(TicketHash(ticket.text), *mode == "extra" ? 1 : 0, ticket.seed, now,
+                    now - int64_t{settings_.ticketLife} * 1000 - kForgetAfterLifeMs);
+  Send(res, 201,
+       json{{"ticket", ticket.text},
+            {"seed", ticket.seed},
+            {"mode", *mode},
+            {"expiresIn", settings_.ticketLife}});
+}
+
 void BoardServer::PostRun(HttpRequest& req, HttpResponse& res, HttpReply& reply, bool& later) {
   const auto now = RateLimiter::Clock::now();
+  const int64_t arrivedMs = NowMs();
   int retryAfter = 0;
   if (!limiter_.Allow(req.client, now, retryAfter)) {
     res.Set("Retry-After", std::to_string(retryAfter));
@@ -221,6 +267,10 @@ void BoardServer::PostRun(HttpRequest& req, HttpResponse& res, HttpReply& reply,
                      "minute; try again later");
   }
   run.name = std::move(name);
+  run.submittedMs = arrivedMs;
+  run.hasTicket = ReplayTicketOf(replay, run.ticket, run.seed);
+  run.ticketLifeMs = int64_t{settings_.ticketLife} * 1000;
+  run.reviewTop = settings_.reviewTop;
   run.replay.assign(data, data + size);
   req.body.clear();
   auto bytes = run.replay;
@@ -270,23 +320,25 @@ void BoardServer::Verified(const VerifyResult& verified, NewRun run, HttpRespons
   run.mode = verified.mode;
   run.score = verified.score;
   run.frames = verified.frames;
-  run.submittedMs = NowMs();
-  int64_t id = 0, rank = 0;
-  if (!store_.AddRun(run, id, rank)) {
+  AddedRun added;
+  if (!store_.AddRun(run, added)) {
     SendError(res, 409, "this game is already on the board");
     return reply(std::move(res));
   }
-  res.Set("Location", "/api/v1/runs/" + std::to_string(id));
-  Send(res, 201,
-       json{{"id", id},
+  res.Set("Location", "/api/v1/runs/" + std::to_string(added.id));
+  json body{{"id", added.id},
             {"mode", ModeName(run.mode)},
             {"score", run.score},
             {"frames", run.frames},
-            {"rank", rank}});
+            {"status", RunStatusName(added.status)}};
+  if (added.status == RunStatus::kRanked) body["rank"] = added.rank;
+  if (!added.reason.empty()) body["reason"] = added.reason;
+  Send(res, 201, body);
   reply(std::move(res));
 }
 
-void BoardServer::GetBoard(const HttpRequest& req, uint8_t mode, HttpResponse& res) {
+void BoardServer::GetBoard(const HttpRequest& req, uint8_t mode, RunStatus status,
+                           HttpResponse& res) {
   int64_t limit = 0, offset = 0;
   if (!QueryNumber(req, "limit", 1, kMaxLimit, kDefaultLimit, limit)) {
     return SendError(res, 400, "limit is a whole number from 1 to 100");
@@ -295,11 +347,15 @@ void BoardServer::GetBoard(const HttpRequest& req, uint8_t mode, HttpResponse& r
     return SendError(res, 400, "offset is a whole number from 0 on");
   }
   json runs = json::array();
-  for (const RunRow& row : store_.Board(mode, static_cast<int>(limit), offset)) {
+  for (const RunRow& row : store_.Runs(mode, status, static_cast<int>(limit), offset)) {
     runs.push_back(RowJson(row));
   }
   Send(res, 200,
-       json{{"mode", ModeName(mode)}, {"offset", offset}, {"limit", limit}, {"runs", runs}});
+       json{{"mode", ModeName(mode)},
+            {"status", RunStatusName(status)},
+            {"offset", offset},
+            {"limit", limit},
+            {"runs", runs}});
 }
 
 void BoardServer::GetRun(int64_t id, HttpResponse& res) {
@@ -331,7 +387,13 @@ void BoardServer::GetReplay(const HttpRequest& req, int64_t id, HttpResponse& re
 }
 
 void BoardServer::GetPage(HttpResponse& res) {
-  res.body = BoardPageHtml(store_.Board(0, kBoardPageRuns, 0), store_.Board(1, kBoardPageRuns, 0));
+  BoardPageMode modes[2];
+  for (uint8_t mode = 0; mode < 2; ++mode) {
+    modes[mode].ranked = store_.Board(mode, kBoardPageRuns, 0);
+    modes[mode].held = store_.Runs(mode, RunStatus::kHeld, kBoardPageRuns, 0);
+    modes[mode].free = store_.Runs(mode, RunStatus::kFree, kBoardPageRuns, 0);
+  }
+  res.body = BoardPageHtml(modes[0], modes[1]);
   res.Set("Cache-Control", "public, max-age=600");
   res.Set("Content-Type", "text/html; charset=utf-8");
 }

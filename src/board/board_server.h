@@ -1,6 +1,6 @@
-// The board's HTTP API (JSON under /api/v1) over a store: submissions verified by playing them,
-// boards, runs and their replays, a health check, the board page and the web game's files;
-// CORS for the origins allowed.
+// The board's HTTP API (JSON under /api/v1) over a store: tickets, submissions verified by
+// playing them, ranked and free boards, runs and their replays, a health check, the board page and
+// the web game's files; CORS for the origins allowed.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -30,6 +30,9 @@ using SubmitForVerification =
 struct BoardServerSettings {
   int rateLimit = 30;           // submissions a minute per address; 0: none
   int64_t rateFrames = 432000;  // frames of play a minute per address (two hours); 0: none
+  int ticketLimit = 10;         // tickets a minute per address; 0: none
+  int ticketLife = 900;         // seconds an unused ticket is good for
+  int reviewTop = 10;           // a ranked run entering this top of its board is held; 0: none
   std::vector<std::string> allowOrigins;
   std::string site;  // a folder served at / (the web game); empty: none
 };
@@ -44,7 +47,8 @@ class BoardServer : public HttpHandler {
   void Route(HttpRequest& req, HttpResponse& res, HttpReply& reply, bool& later);
   void PostRun(HttpRequest& req, HttpResponse& res, HttpReply& reply, bool& later);
   void Verified(const VerifyResult& verified, NewRun run, HttpResponse res, const HttpReply& reply);
-  void GetBoard(const HttpRequest& req, uint8_t mode, HttpResponse& res);
+  void PostTicket(const HttpRequest& req, HttpResponse& res);
+  void GetBoard(const HttpRequest& req, uint8_t mode, RunStatus status, HttpResponse& res);
   void GetRun(int64_t id, HttpResponse& res);
   void GetReplay(const HttpRequest& req, int64_t id, HttpResponse& res);
   void GetPage(HttpResponse& res);
@@ -56,6 +60,7 @@ class BoardServer : public HttpHandler {
   BoardServerSettings settings_;
   std::filesystem::path siteRoot_;
   RateLimiter limiter_;
+  RateLimiter ticketLimiter_;
   // The write check's last verdict, kept a second so that a flood of health checks is not a
   // flood of writes.
   std::mutex healthMutex_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "board/board_admit.h"
 #include "board/board_pool.h"
 #include "board/board_queries.h"
 #include "board/board_schema.h"
@@ -26,19 +27,18 @@ const std::vector<Prepared>& Statements() {
   static const std::vector<Prepared> statements = [] {
     const BoardQueries q = MakeBoardQueries(SqlDialect::kPostgres);
     return std::vector<Prepared>{
-        {"insert_run", q.insertRun},
-        {"insert_replay", q.insertReplay},
-        {"count_score", q.countScore},
-        {"count_block", q.countBlock},
-        {"rank", q.rank},
-        {"has_hash", q.hasHash},
-        {"board_top", q.boardTop},
-        {"board_from", q.boardFrom},
-        {"count", q.count},
-        {"find_run", q.findRun},
-        {"find_replay", q.findReplay},
-        {"write_health", q.writeHealth},
-        {"ping", "SELECT 1"},
+        {"insert_run", q.insertRun},       {"insert_replay", q.insertReplay},
+        {"count_score", q.countScore},     {"count_block", q.countBlock},
+        {"uncount_score", q.uncountScore}, {"uncount_block", q.uncountBlock},
+        {"by_status", q.byStatus},         {"by_name", q.byName},
+        {"set_status", q.setStatus},       {"set_name", q.setName},
+        {"insert_ticket", q.insertTicket}, {"forget_tickets", q.forgetTickets},
+        {"find_ticket", q.findTicket},     {"spend_ticket", q.spendTicket},
+        {"insert_audit", q.insertAudit},   {"rank", q.rank},
+        {"has_hash", q.hasHash},           {"board_top", q.boardTop},
+        {"board_from", q.boardFrom},       {"count", q.count},
+        {"find_run", q.findRun},           {"find_replay", q.findReplay},
+        {"write_health", q.writeHealth},   {"ping", "SELECT 1"},
     };
   }();
   return statements;
@@ -231,8 +231,89 @@ RunRow RowFrom(const Result& r, int row) {
   out.score = static_cast<int32_t>(r.Int(row, 3));
   out.frames = static_cast<uint32_t>(r.Int(row, 4));
   out.submittedMs = r.Int(row, 5);
+  out.status = static_cast<RunStatus>(r.Int(row, 6));
+  out.reason = r.Text(row, 7);
   return out;
 }
+
+// Inserts a run and its replay with status and reason, uncounted; false when its hash is taken.
+bool InsertRow(Connection& c, const NewRun& run, RunStatus status, const std::string& reason,
+               int64_t& id) {
+  Result r(c.Run("insert_run", Params()
+                                   .Add(run.mode)
+                                   .Add(run.name)
+                                   .Add(run.score)
+                                   .Add(run.frames)
+                                   .Add(run.submittedMs)
+                                   .Add(run.hash.data(), run.hash.size())
+                                   .Add(static_cast<int64_t>(status))
+                                   .Add(reason)));
+  if (r.Rows() == 0) return false;
+  id = r.Int(0, 0);
+  if (!run.replay.empty()) {
+    Result replay(
+        c.Run("insert_replay", Params().Add(id).Add(run.replay.data(), run.replay.size())));
+  }
+  return true;
+}
+
+int64_t RankOf(Connection& c, uint8_t mode, int32_t score, int64_t id) {
+  Result r(c.Run("rank", Params().Add(mode).Add(score).Add(id)));
+  return r.Int(0, 0);
+}
+
+void CountRun(Connection& c, uint8_t mode, int32_t score, int delta) {
+  Result a(c.Run(delta > 0 ? "count_score" : "uncount_score", Params().Add(mode).Add(score)));
+  Result b(c.Run(delta > 0 ? "count_block" : "uncount_block", Params().Add(mode).Add(score)));
+}
+
+// The store's statements on a connection whose transaction is open.
+class PostgresSteps : public BoardSteps {
+ public:
+  explicit PostgresSteps(Connection& c) : c_(c) {}
+  bool FindTicket(const ReplayHash& hash, TicketRow& ticket) override {
+    Result r(c_.Run("find_ticket", Params().Add(hash.data(), hash.size())));
+    if (r.Rows() == 0) return false;
+    ticket.mode = static_cast<uint8_t>(r.Int(0, 0));
+    ticket.seed = static_cast<uint32_t>(r.Int(0, 1));
+    ticket.dealtMs = r.Int(0, 2);
+    ticket.spentBy = r.Int(0, 3);
+    return true;
+  }
+  int64_t RankOf(uint8_t mode, int32_t score, int64_t id) override {
+    return ::RankOf(c_, mode, score, id);
+  }
+  bool Insert(const NewRun& run, RunStatus status, const std::string& reason,
+              int64_t& id) override {
+    return InsertRow(c_, run, status, reason, id);
+  }
+  bool Spend(const ReplayHash& ticket, int64_t id) override {
+    // A second transaction spending the same ticket waits here for the first, then finds it
+    // spent and changes no row.
+    Result r(c_.Run("spend_ticket", Params().Add(ticket.data(), ticket.size()).Add(id)));
+    return std::string(PQcmdTuples(r.Get())) == "1";
+  }
+  bool Find(int64_t id, RunRow& row) override {
+    Result r(c_.Run("find_run", Params().Add(id)));
+    if (r.Rows() == 0) return false;
+    row = RowFrom(r, 0);
+    return true;
+  }
+  void SetStatus(int64_t id, RunStatus status, const std::string& reason) override {
+    Result r(c_.Run("set_status", Params().Add(id).Add(static_cast<int64_t>(status)).Add(reason)));
+  }
+  void SetName(int64_t id, const std::string& name) override {
+    Result r(c_.Run("set_name", Params().Add(id).Add(name)));
+  }
+  void Count(uint8_t mode, int32_t score, int delta) override { CountRun(c_, mode, score, delta); }
+  void Audit(int64_t atMs, const std::string& who, const std::string& action, int64_t id,
+             const std::string& detail) override {
+    Result r(c_.Run("insert_audit", Params().Add(atMs).Add(who).Add(action).Add(id).Add(detail)));
+  }
+
+ private:
+  Connection& c_;
+};
 
 // Gives every run with replay bytes its game's identity, a few hundred runs at a time.
 void GiveGameIdentities(Connection& c) {
@@ -301,12 +382,11 @@ class PostgresBoardStore : public BoardStore {
     }
   }
 
-  bool AddRun(const NewRun& run, int64_t& id, int64_t& rank) override {
+  bool AddRun(const NewRun& run, AddedRun& added) override {
     auto c = pool_.Borrow();
     Transaction t(*c);
-    if (!Insert(*c, run, &id)) return false;
-    Result r(c->Run("rank", Params().Add(run.mode).Add(run.score).Add(id)));
-    rank = r.Int(0, 0);
+    PostgresSteps steps(*c);
+    if (!AdmitRun(steps, run, added)) return false;
     t.Commit();
     return true;
   }
@@ -314,8 +394,60 @@ class PostgresBoardStore : public BoardStore {
   void ImportRuns(const std::vector<NewRun>& runs) override {
     auto c = pool_.Borrow();
     Transaction t(*c);
-    for (const NewRun& run : runs) Insert(*c, run, nullptr);
+    for (const NewRun& run : runs) {
+      int64_t id = 0;
+      if (InsertRow(*c, run, RunStatus::kRanked, "", id)) CountRun(*c, run.mode, run.score, 1);
+    }
     t.Commit();
+  }
+
+  void DealTicket(const ReplayHash& hash, uint8_t mode, uint32_t seed, int64_t dealtMs,
+                  int64_t forgetBeforeMs) override {
+    auto c = pool_.Borrow();
+    Transaction t(*c);
+    Result forgot(c->Run("forget_tickets", Params().Add(forgetBeforeMs)));
+    Result dealt(c->Run("insert_ticket", Params()
+                                             .Add(hash.data(), hash.size())
+                                             .Add(mode)
+                                             .Add(static_cast<int64_t>(seed))
+                                             .Add(dealtMs)));
+    t.Commit();
+  }
+
+  std::vector<RunRow> Runs(uint8_t mode, RunStatus status, int limit, int64_t offset) override {
+    if (status == RunStatus::kRanked) return Board(mode, limit, offset);
+    auto c = pool_.Borrow();
+    std::vector<RunRow> rows;
+    const Result page(c->Run(
+        "by_status", Params().Add(mode).Add(static_cast<int64_t>(status)).Add(limit).Add(offset)));
+    for (int i = 0; i < page.Rows(); ++i) rows.push_back(RowFrom(page, i));
+    return rows;
+  }
+
+  std::vector<RunRow> RunsNamed(const std::string& name) override {
+    auto c = pool_.Borrow();
+    Transaction t(*c, kSnapshot);
+    std::vector<RunRow> rows;
+    const Result page(c->Run("by_name", Params().Add(name)));
+    for (int i = 0; i < page.Rows(); ++i) {
+      rows.push_back(RowFrom(page, i));
+      RunRow& row = rows.back();
+      if (row.status == RunStatus::kRanked) row.rank = RankOf(*c, row.mode, row.score, row.id);
+    }
+    t.Commit();
+    return rows;
+  }
+
+  std::string ChangeRun(int64_t id, RunChange change, const std::string& text,
+                        const std::string& who, int64_t atMs) override {
+    auto c = pool_.Borrow();
+    Transaction t(*c);
+    PostgresSteps steps(*c);
+    // The run's row locked first, so that two changes to one run take turns.
+    Result lock(c->RunSql("SELECT 1 FROM runs WHERE id = $1 FOR UPDATE", Params().Add(id)));
+    const std::string error = ChangeStoredRun(steps, id, change, text, who, atMs);
+    if (error.empty()) t.Commit();
+    return error;
   }
 
   bool HasHash(const ReplayHash& hash) override {
@@ -350,8 +482,7 @@ class PostgresBoardStore : public BoardStore {
     Result r(c->Run("find_run", Params().Add(id)));
     if (r.Rows() == 0) return false;
     row = RowFrom(r, 0);
-    Result rank(c->Run("rank", Params().Add(row.mode).Add(row.score).Add(row.id)));
-    row.rank = rank.Int(0, 0);
+    if (row.status == RunStatus::kRanked) row.rank = RankOf(*c, row.mode, row.score, row.id);
     t.Commit();
     return true;
   }
@@ -408,26 +539,6 @@ class PostgresBoardStore : public BoardStore {
   }
 
  private:
-  static bool Insert(Connection& c, const NewRun& run, int64_t* id) {
-    Result r(c.Run("insert_run", Params()
-                                     .Add(run.mode)
-                                     .Add(run.name)
-                                     .Add(run.score)
-                                     .Add(run.frames)
-                                     .Add(run.submittedMs)
-                                     .Add(run.hash.data(), run.hash.size())));
-    if (r.Rows() == 0) return false;
-    const int64_t newId = r.Int(0, 0);
-    Result counted(c.Run("count_score", Params().Add(run.mode).Add(run.score)));
-    Result blocked(c.Run("count_block", Params().Add(run.mode).Add(run.score)));
-    if (!run.replay.empty()) {
-      Result replay(
-          c.Run("insert_replay", Params().Add(newId).Add(run.replay.data(), run.replay.size())));
-    }
-    if (id) *id = newId;
-    return true;
-  }
-
   ConnectionPool<Connection> pool_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "board/board_admit.h"
 #include "board/board_group_commit.h"
 #include "board/board_pool.h"
 #include "board/board_queries.h"
@@ -189,6 +190,8 @@ struct Connection {
         insertReplay(db, q.insertReplay.c_str()),
         countScore(db, q.countScore.c_str()),
         countBlock(db, q.countBlock.c_str()),
+        uncountScore(db, q.uncountScore.c_str()),
+        uncountBlock(db, q.uncountBlock.c_str()),
         rank(db, q.rank.c_str()),
         hasHash(db, q.hasHash.c_str()),
         boardTop(db, q.boardTop.c_str()),
@@ -199,12 +202,23 @@ struct Connection {
         findRun(db, q.findRun.c_str()),
         findReplay(db, q.findReplay.c_str()),
         writeHealth(db, q.writeHealth.c_str()),
+        byStatus(db, q.byStatus.c_str()),
+        byName(db, q.byName.c_str()),
+        setStatus(db, q.setStatus.c_str()),
+        setName(db, q.setName.c_str()),
+        insertTicket(db, q.insertTicket.c_str()),
+        forgetTickets(db, q.forgetTickets.c_str()),
+        findTicket(db, q.findTicket.c_str()),
+        spendTicket(db, q.spendTicket.c_str()),
+        insertAudit(db, q.insertAudit.c_str()),
         ping(db, "SELECT 1") {}
   ~Connection() { sqlite3_close_v2(db); }
 
   sqlite3* db;
-  Statement insertRun, insertReplay, countScore, countBlock, rank, hasHash, boardTop, blockCounts,
-      scoreCounts, boardAtScore, count, findRun, findReplay, writeHealth, ping;
+  Statement insertRun, insertReplay, countScore, countBlock, uncountScore, uncountBlock, rank,
+      hasHash, boardTop, blockCounts, scoreCounts, boardAtScore, count, findRun, findReplay,
+      writeHealth, byStatus, byName, setStatus, setName, insertTicket, forgetTickets, findTicket,
+      spendTicket, insertAudit, ping;
 };
 
 RunRow RowFrom(Statement& s) {
@@ -215,8 +229,97 @@ RunRow RowFrom(Statement& s) {
   row.score = static_cast<int32_t>(s.Int(3));
   row.frames = static_cast<uint32_t>(s.Int(4));
   row.submittedMs = s.Int(5);
+  row.status = static_cast<RunStatus>(s.Int(6));
+  row.reason = s.Text(7);
   return row;
 }
+
+// Inserts a run and its replay with status and reason, uncounted; false when its hash is taken.
+bool InsertRow(Connection& c, const NewRun& run, RunStatus status, const std::string& reason,
+               int64_t& id) {
+  c.insertRun.Use()
+      .Bind(run.mode)
+      .Bind(run.name)
+      .Bind(run.score)
+      .Bind(run.frames)
+      .Bind(run.submittedMs)
+      .Bind(run.hash.data(), run.hash.size())
+      .Bind(static_cast<int64_t>(status))
+      .Bind(reason);
+  if (!c.insertRun.Step()) return false;
+  id = c.insertRun.Int(0);
+  c.insertRun.Run();
+  if (!run.replay.empty()) {
+    c.insertReplay.Use().Bind(id).Bind(run.replay.data(), run.replay.size()).Run();
+  }
+  return true;
+}
+
+int64_t RankOf(Connection& c, uint8_t mode, int32_t score, int64_t id) {
+  c.rank.Use().Bind(mode).Bind(score).Bind(id).Step();
+  const int64_t rank = c.rank.Int(0);
+  c.rank.Use();
+  return rank;
+}
+
+void CountRun(Connection& c, uint8_t mode, int32_t score, int delta) {
+  if (delta > 0) {
+    c.countScore.Use().Bind(mode).Bind(score).Run();
+    c.countBlock.Use().Bind(mode).Bind(score).Run();
+  } else {
+    c.uncountScore.Use().Bind(mode).Bind(score).Run();
+    c.uncountBlock.Use().Bind(mode).Bind(score).Run();
+  }
+}
+
+// The store's statements on a connection whose transaction is open.
+class SqliteSteps : public BoardSteps {
+ public:
+  explicit SqliteSteps(Connection& c) : c_(c) {}
+  bool FindTicket(const ReplayHash& hash, TicketRow& ticket) override {
+    Statement& s = c_.findTicket.Use().Bind(hash.data(), hash.size());
+    const bool found = s.Step();
+    if (found) {
+      ticket.mode = static_cast<uint8_t>(s.Int(0));
+      ticket.seed = static_cast<uint32_t>(s.Int(1));
+      ticket.dealtMs = s.Int(2);
+      ticket.spentBy = s.Int(3);
+    }
+    s.Use();
+    return found;
+  }
+  int64_t RankOf(uint8_t mode, int32_t score, int64_t id) override {
+    return ::RankOf(c_, mode, score, id);
+  }
+  bool Insert(const NewRun& run, RunStatus status, const std::string& reason,
+              int64_t& id) override {
+    return InsertRow(c_, run, status, reason, id);
+  }
+  bool Spend(const ReplayHash& ticket, int64_t id) override {
+    c_.spendTicket.Use().Bind(ticket.data(), ticket.size()).Bind(id).Run();
+    return sqlite3_changes(c_.db) == 1;
+  }
+  bool Find(int64_t id, RunRow& row) override {
+    const bool found = c_.findRun.Use().Bind(id).Step();
+    if (found) row = RowFrom(c_.findRun);
+    c_.findRun.Use();
+    return found;
+  }
+  void SetStatus(int64_t id, RunStatus status, const std::string& reason) override {
+    c_.setStatus.Use().Bind(id).Bind(static_cast<int64_t>(status)).Bind(reason).Run();
+  }
+  void SetName(int64_t id, const std::string& name) override {
+    c_.setName.Use().Bind(id).Bind(name).Run();
+  }
+  void Count(uint8_t mode, int32_t score, int delta) override { CountRun(c_, mode, score, delta); }
+  void Audit(int64_t atMs, const std::string& who, const std::string& action, int64_t id,
+             const std::string& detail) override {
+    c_.insertAudit.Use().Bind(atMs).Bind(who).Bind(action).Bind(id).Bind(detail).Run();
+  }
+
+ private:
+  Connection& c_;
+};
 
 class SqliteBoardStore : public BoardStore {
  public:
@@ -232,30 +335,76 @@ class SqliteBoardStore : public BoardStore {
     for (int i = 0; i < connections; ++i) pool_.Add(std::make_unique<Connection>(path, q_));
   }
 
-  bool AddRun(const NewRun& run, int64_t& id, int64_t& rank) override {
-    Added added{&run};
+  bool AddRun(const NewRun& run, AddedRun& out) override {
+    Added added{&run, false, {}};
     commits_.Submit(added, [this](const std::vector<Added*>& batch) {
       auto c = pool_.Borrow();
       Transaction t(c->db, "BEGIN IMMEDIATE");
-      for (Added* a : batch) {
-        a->inserted = Insert(*c, *a->run, &a->id);
-        if (!a->inserted) continue;
-        c->rank.Use().Bind(a->run->mode).Bind(a->run->score).Bind(a->id).Step();
-        a->rank = c->rank.Int(0);
-        c->rank.Use();
-      }
+      SqliteSteps steps(*c);
+      for (Added* a : batch) a->inserted = AdmitRun(steps, *a->run, a->out);
       t.Commit();
     });
-    id = added.id;
-    rank = added.rank;
+    out = added.out;
     return added.inserted;
   }
 
   void ImportRuns(const std::vector<NewRun>& runs) override {
     auto c = pool_.Borrow();
     Transaction t(c->db, "BEGIN IMMEDIATE");
-    for (const NewRun& run : runs) Insert(*c, run, nullptr);
+    for (const NewRun& run : runs) {
+      int64_t id = 0;
+      if (InsertRow(*c, run, RunStatus::kRanked, "", id)) CountRun(*c, run.mode, run.score, 1);
+    }
     t.Commit();
+  }
+
+  void DealTicket(const ReplayHash& hash, uint8_t mode, uint32_t seed, int64_t dealtMs,
+                  int64_t forgetBeforeMs) override {
+    auto c = pool_.Borrow();
+    Transaction t(c->db, "BEGIN IMMEDIATE");
+    c->forgetTickets.Use().Bind(forgetBeforeMs).Run();
+    c->insertTicket.Use()
+        .Bind(hash.data(), hash.size())
+        .Bind(mode)
+        .Bind(static_cast<int64_t>(seed))
+        .Bind(dealtMs)
+        .Run();
+    t.Commit();
+  }
+
+  std::vector<RunRow> Runs(uint8_t mode, RunStatus status, int limit, int64_t offset) override {
+    if (status == RunStatus::kRanked) return Board(mode, limit, offset);
+    auto c = pool_.Borrow();
+    std::vector<RunRow> rows;
+    Statement& s =
+        c->byStatus.Use().Bind(mode).Bind(static_cast<int64_t>(status)).Bind(limit).Bind(offset);
+    while (s.Step()) rows.push_back(RowFrom(s));
+    s.Use();
+    return rows;
+  }
+
+  std::vector<RunRow> RunsNamed(const std::string& name) override {
+    auto c = pool_.Borrow();
+    Transaction t(c->db, "BEGIN");
+    std::vector<RunRow> rows;
+    Statement& s = c->byName.Use().Bind(name);
+    while (s.Step()) rows.push_back(RowFrom(s));
+    s.Use();
+    for (RunRow& row : rows) {
+      if (row.status == RunStatus::kRanked) row.rank = RankOf(*c, row.mode, row.score, row.id);
+    }
+    t.Commit();
+    return rows;
+  }
+
+  std::string ChangeRun(int64_t id, RunChange change, const std::string& text,
+                        const std::string& who, int64_t atMs) override {
+    auto c = pool_.Borrow();
+    Transaction t(c->db, "BEGIN IMMEDIATE");
+    SqliteSteps steps(*c);
+    const std::string error = ChangeStoredRun(steps, id, change, text, who, atMs);
+    if (error.empty()) t.Commit();
+    return error;
   }
 
   bool HasHash(const ReplayHash& hash) override {
@@ -307,9 +456,7 @@ class SqliteBoardStore : public BoardStore {
     if (!c->findRun.Use().Bind(id).Step()) return false;
     row = RowFrom(c->findRun);
     c->findRun.Use();
-    c->rank.Use().Bind(row.mode).Bind(row.score).Bind(row.id).Step();
-    row.rank = c->rank.Int(0);
-    c->rank.Use();
+    if (row.status == RunStatus::kRanked) row.rank = RankOf(*c, row.mode, row.score, row.id);
     t.Commit();
     return true;
   }
@@ -385,32 +532,11 @@ class SqliteBoardStore : public BoardStore {
     return found;
   }
 
-  // Inserts a run and its replay; false when its hash is taken.
-  static bool Insert(Connection& c, const NewRun& run, int64_t* id) {
-    c.insertRun.Use()
-        .Bind(run.mode)
-        .Bind(run.name)
-        .Bind(run.score)
-        .Bind(run.frames)
-        .Bind(run.submittedMs)
-        .Bind(run.hash.data(), run.hash.size());
-    if (!c.insertRun.Step()) return false;
-    const int64_t newId = c.insertRun.Int(0);
-    c.insertRun.Run();
-    c.countScore.Use().Bind(run.mode).Bind(run.score).Run();
-    c.countBlock.Use().Bind(run.mode).Bind(run.score).Run();
-    if (!run.replay.empty()) {
-      c.insertReplay.Use().Bind(newId).Bind(run.replay.data(), run.replay.size()).Run();
-    }
-    if (id) *id = newId;
-    return true;
-  }
-
   // A run on its way in: what AddRun gives the batch and gets back.
   struct Added {
     const NewRun* run;
     bool inserted = false;
-    int64_t id = 0, rank = 0;
+    AddedRun out;
   };
 
   const BoardQueries q_ = MakeBoardQueries(SqlDialect::kSqlite);

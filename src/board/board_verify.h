@@ -8,8 +8,8 @@
 #include "replay/replay_recorder.h"
 
 // The largest replay the verifier takes, in bytes: the largest the game writes, its runs buffer
-// and the 2536 bytes of header and checksum around them.
-constexpr size_t kMaxVerifyBytes = kReplayRecordBytes + 2536;
+// and the largest header and checksum around them (format version 1's 2536 bytes).
+constexpr size_t kMaxVerifyBytes = kReplayRecordBytes + kReplayMaxFixedSize;
 
 enum class VerifyStatus : uint8_t {
   kPlays,        // it plays to its recorded score in its recorded frames

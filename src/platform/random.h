@@ -1,4 +1,5 @@
-// The game's random numbers: MT19937, seeded from the clock when the platform starts.
+// The game's random numbers: MT19937, seeded from the clock when the platform starts and again
+// at each stage's start.
 #pragma once
 #include <cstdint>
 

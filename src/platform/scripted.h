@@ -22,7 +22,7 @@ struct ScriptInput {
 using InputScript = std::function<ScriptInput(int frame)>;
 
 struct ScriptedConfig {
-  uint32_t seed = 1;      // RandomInt draws as std::mt19937(seed)
+  uint32_t seed = 1;      // RandomInt draws as std::mt19937(seed), and every stage starts so
   InputScript input;      // empty: nothing is ever held
   int initResult = 0;     // what PlatformInit returns (-1 simulates a failure)
   int screenWidth = 640;  // what GetScreenMode reports after PlatformInit
@@ -43,6 +43,9 @@ void EnableScriptedMode(const ScriptedConfig& config);
 // Back to the real SDL platform (call after PlatformEnd).
 void DisableScriptedMode();
 bool IsScriptedMode();
+// The seed of the scripted mode's generator (ScriptedConfig::seed), which every stage starts
+// from in scripted mode.
+uint32_t ScriptSeed();
 
 // Every platform call that the game makes for its configuration, sounds, music, title and
 // messages, in order, one line each, for example:

@@ -24,7 +24,9 @@ std::vector<uint8_t> RecordBotReplay(uint8_t mode, uint32_t seed, uint32_t botFr
   ResetStage(stage->state);
   SeedRandom(seed);
   ReplayStart start;
+  start.version = 2;
   start.mode = mode;
+  start.seed = seed;
   start.random = SaveRandomState();
   std::vector<uint8_t> runs;
   uint32_t runCount = 0, frames = 0, length = 0;

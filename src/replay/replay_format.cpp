@@ -5,12 +5,11 @@
 #include <array>
 #include <cstring>
 
+#include "replay/seeded_random.h"
+
 namespace {
 
 constexpr uint8_t kMagic[8] = {'K', 'R', 'P', 'L', 'A', 'Y', 0x1A, 0x00};
-constexpr size_t kRandomOffset = 16;
-constexpr size_t kScoreOffset = kRandomOffset + 4 * kRandomWords + 4;
-constexpr size_t kHeaderSize = kScoreOffset + 16;  // score, frames, run count, run bytes
 constexpr size_t kChecksumSize = 4;
 
 constexpr std::array<uint32_t, 256> MakeCrcTable() {
@@ -63,6 +62,21 @@ std::string Text(const char* what, unsigned long long a) {
   return std::string(what) + std::to_string(a);
 }
 
+bool IsBase64Url(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
+}
+
+// A ticket field holds no ticket (every byte 0) or a whole one (every byte base64url).
+bool TicketFieldWellFormed(const ReplayTicket& ticket) {
+  bool none = true, whole = true;
+  for (char c : ticket) {
+    none = none && c == '\0';
+    whole = whole && IsBase64Url(c);
+  }
+  return none || whole;
+}
+
 }  // namespace
 
 uint32_t ReplayChecksum(const uint8_t* data, size_t size) {
@@ -82,16 +96,22 @@ void AppendReplayRun(std::vector<uint8_t>& runBytes, uint8_t input, uint32_t fra
 
 std::vector<uint8_t> BuildReplayFile(const ReplayStart& start, int32_t score, uint32_t frames,
                                      uint32_t runCount, const std::vector<uint8_t>& runBytes) {
+  const uint16_t version = start.version == 2 ? 2 : 1;
   std::vector<uint8_t> out(kMagic, kMagic + sizeof kMagic);
-  out.reserve(kHeaderSize + runBytes.size() + kChecksumSize);
-  Put16(out, kReplayFormatVersion);
+  out.reserve(ReplayFixedSize(version) + runBytes.size());
+  Put16(out, version);
   Put16(out, kReplayRulesVersion);
   out.push_back(start.mode);
   out.push_back(start.paused);
   out.push_back(start.inputBefore);
   out.push_back(0);
-  for (uint32_t word : start.random.words) Put32(out, word);
-  Put32(out, start.random.next);
+  if (version == 2) {
+    Put32(out, start.seed);
+    for (char c : start.ticket) out.push_back(static_cast<uint8_t>(c));
+  } else {
+    for (uint32_t word : start.random.words) Put32(out, word);
+    Put32(out, start.random.next);
+  }
   Put32(out, static_cast<uint32_t>(score));
   Put32(out, frames);
   Put32(out, runCount);
@@ -106,19 +126,27 @@ bool ReadReplay(const uint8_t* data, size_t size, Replay& out, std::string& erro
     error = "not a replay file (no replay mark at its start)";
     return false;
   }
-  if (size < kHeaderSize + kChecksumSize) {
+  if (size < kReplayMinFixedSize) {
     error = Text("truncated: ", size) + " bytes, a replay has at least " +
-            std::to_string(kHeaderSize + kChecksumSize);
+            std::to_string(kReplayMinFixedSize);
     return false;
   }
   const uint16_t format = Get16(data + 8);
-  if (format != kReplayFormatVersion) {
-    error = Text("unknown format version ", format) + " (this game reads version " +
+  if (format < kReplayFirstFormatVersion || format > kReplayFormatVersion) {
+    error = Text("unknown format version ", format) + " (this game reads versions " +
+            std::to_string(kReplayFirstFormatVersion) + " to " +
             std::to_string(kReplayFormatVersion) + ")";
     return false;
   }
-  const uint32_t runBytes = Get32(data + kScoreOffset + 12);
-  const uint64_t expected = uint64_t{kHeaderSize} + runBytes + kChecksumSize;
+  if (size < ReplayFixedSize(format)) {
+    error = Text("truncated: ", size) + " bytes, a replay of format version " +
+            std::to_string(format) + " has at least " + std::to_string(ReplayFixedSize(format));
+    return false;
+  }
+  const size_t scoreOffset = ReplayScoreOffset(format);
+  const size_t headerSize = ReplayRunsOffset(format);
+  const uint32_t runBytes = Get32(data + scoreOffset + 12);
+  const uint64_t expected = uint64_t{headerSize} + runBytes + kChecksumSize;
   if (expected != size) {
     error = Text(size < expected ? "truncated: " : "damaged: ", size) + " bytes, its header says " +
             std::to_string(expected);
@@ -135,21 +163,30 @@ bool ReadReplay(const uint8_t* data, size_t size, Replay& out, std::string& erro
     return false;
   }
   Replay r;
+  r.start.version = static_cast<uint8_t>(format);
   r.start.mode = data[12];
   r.start.paused = data[13];
   r.start.inputBefore = data[14];
-  for (int i = 0; i < kRandomWords; ++i)
-    r.start.random.words[i] = Get32(data + kRandomOffset + 4 * i);
-  r.start.random.next = Get32(data + kRandomOffset + 4 * kRandomWords);
-  const uint32_t score = Get32(data + kScoreOffset);
-  r.frames = Get32(data + kScoreOffset + 4);
-  r.runCount = Get32(data + kScoreOffset + 8);
+  if (format == 2) {
+    r.start.seed = Get32(data + kReplayStartOffset);
+    std::memcpy(r.start.ticket.data(), data + kReplayTicketOffset, kReplayTicketSize);
+    r.start.random = SeededRandomState(r.start.seed);
+  } else {
+    for (int i = 0; i < kRandomWords; ++i)
+      r.start.random.words[i] = Get32(data + kReplayStartOffset + 4 * i);
+    r.start.random.next = Get32(data + kReplayStartOffset + 4 * kRandomWords);
+  }
+  const uint32_t score = Get32(data + scoreOffset);
+  r.frames = Get32(data + scoreOffset + 4);
+  r.runCount = Get32(data + scoreOffset + 8);
   if (r.start.mode > 1) {
     error = Text("bad mode ", r.start.mode);
   } else if (r.start.paused > 1) {
     error = Text("bad pause flag ", r.start.paused);
   } else if (data[15] != 0) {
     error = Text("bad reserved byte ", data[15]);
+  } else if (!TicketFieldWellFormed(r.start.ticket)) {
+    error = "bad ticket field: neither empty (all zero bytes) nor 43 base64url characters";
   } else if (r.start.random.next > kRandomWords) {
     error = Text("bad random generator position ", r.start.random.next);
   } else if (score > INT32_MAX) {
@@ -162,7 +199,7 @@ bool ReadReplay(const uint8_t* data, size_t size, Replay& out, std::string& erro
   }
   if (!error.empty()) return false;
   r.score = static_cast<int32_t>(score);
-  r.runs = data + kHeaderSize;
+  r.runs = data + headerSize;
   r.runBytes = runBytes;
 
   const uint8_t* p = r.runs;

@@ -1,6 +1,7 @@
 // Replay files (.krp): one recorded stage visit, its start and its input frame by frame in runs.
 // The layout, byte by byte, is in docs/replay-format.md.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,7 +9,36 @@
 
 #include "platform/random.h"
 
-constexpr uint16_t kReplayFormatVersion = 1;
+// The format version the game writes; it reads this one and kReplayFirstFormatVersion.
+constexpr uint16_t kReplayFormatVersion = 2;
+// Version 1 held the generator's whole state; version 2 its seed and a board's ticket.
+constexpr uint16_t kReplayFirstFormatVersion = 1;
+// A board's ticket: unpadded base64url characters; all '\0' when there is none.
+constexpr size_t kReplayTicketSize = 43;
+using ReplayTicket = std::array<char, kReplayTicketSize>;
+
+// Where the parts of a header lie, by format version (1 or 2; anything else counts as 2).
+// The generator's words (version 1) or the seed (version 2) begin at 16.
+constexpr size_t kReplayStartOffset = 16;
+// The ticket field of version 2, after the seed.
+constexpr size_t kReplayTicketOffset = kReplayStartOffset + 4;
+// The score; the frame count, run count and run bytes follow it, 4 bytes each.
+constexpr size_t ReplayScoreOffset(uint16_t version) {
+  return version == 1 ? kReplayStartOffset + 4 * kRandomWords + 4
+                      : kReplayTicketOffset + kReplayTicketSize;
+}
+// The first byte of the runs: the header's size.
+constexpr size_t ReplayRunsOffset(uint16_t version) {
+  return ReplayScoreOffset(version) + 16;
+}
+// The header and the checksum: the size of a file without runs.
+constexpr size_t ReplayFixedSize(uint16_t version) {
+  return ReplayRunsOffset(version) + 4;
+}
+// The largest header and checksum of any version read (version 1's).
+constexpr size_t kReplayMaxFixedSize = ReplayFixedSize(1);
+// The smallest (version 2's): no replay file is shorter.
+constexpr size_t kReplayMinFixedSize = ReplayFixedSize(2);
 // The version of the game's rules; raised whenever a change to the rules, the scheduler or the
 // stage's frame makes the same input play differently.
 constexpr uint16_t kReplayRulesVersion = 1;
@@ -31,10 +61,15 @@ enum ReplayInputBit : uint8_t {
 
 // What a recorded visit started from.
 struct ReplayStart {
+  uint8_t version = 1;      // the file's format: 1 keeps random's words, 2 keeps seed and ticket
   uint8_t mode = 0;         // MODE_NORMAL or MODE_EXTRA
   uint8_t paused = 0;       // the pause flag when the stage began
   uint8_t inputBefore = 0;  // the input sample before the stage's first frame
-  RandomState random{};     // the random generator when the stage began
+  uint32_t seed = 0;        // version 2: the stage's generator began as SeedRandom(seed)
+  ReplayTicket ticket{};    // version 2: the board's ticket, all '\0' when none
+  // The random generator when the stage began: read from a version 1 file, computed from the
+  // seed for version 2 (and not written then). Players start the generator from it.
+  RandomState random{};
 };
 
 // A replay file read and checked. runs points into the bytes it was read from.
@@ -50,7 +85,8 @@ struct Replay {
 // Appends one run (an input held for frames frames, 1 or more) to run bytes: at most
 // kMaxReplayRunBytes bytes. The caller keeps room for them when it must not allocate.
 void AppendReplayRun(std::vector<uint8_t>& runBytes, uint8_t input, uint32_t frames);
-// The whole file: header, the run bytes and the checksum.
+// The whole file: header, the run bytes and the checksum; of format version 2 (the seed and
+// the ticket) when start.version is 2, else version 1 (start.random's words).
 std::vector<uint8_t> BuildReplayFile(const ReplayStart& start, int32_t score, uint32_t frames,
                                      uint32_t runCount, const std::vector<uint8_t>& runBytes);
 // Reads and checks a whole file. false with a one-line reason when it is not a replay this

@@ -19,6 +19,7 @@ class ReplayPlayer : public StageInputTap {
   void StageStarted(StageFire& stage) override;
   bool InputSampled() override;
   void StageEnded(StageFire& stage) override;
+  bool PlaysARecording() const override { return true; }
   // Frames played so far.
   uint32_t Frames() const { return cursor_.Frame(); }
   // The score the stage had when the visit ended (0 before it ends).

@@ -1,16 +1,21 @@
-// Records a stage visit: its start, then its input run by run into a buffer reserved in
-// advance.
+// Records a stage visit: its start (the seed the stage chose), then its input run by run into a
+// buffer reserved in advance.
 #include "replay/replay_recorder.h"
 
-#include "platform/random.h"
 #include "replay/replay_input.h"
+#include "replay/seeded_random.h"
 #include "scene/scene.h"
 
-void ReplayRecorder::StageStarted(StageFire& /*stage*/) {
+static_assert(kStageTicketSize == kReplayTicketSize, "a stage's ticket fills a replay's");
+
+void ReplayRecorder::StageStarted(StageFire& stage) {
+  start_.version = 2;
   start_.mode = static_cast<uint8_t>(ModeIndex());
   start_.paused = g_paused ? 1 : 0;
   start_.inputBefore = ReplayInputNow();
-  start_.random = SaveRandomState();
+  start_.seed = stage.start.seed;
+  start_.ticket = stage.start.ticket;
+  start_.random = SeededRandomState(stage.start.seed);
   runs_.clear();
   runs_.reserve(kReplayRecordBytes);
   runCount_ = 0;

@@ -5,6 +5,7 @@
 #include "platform/draw.h"
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
+#include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "platform/touch.h"
@@ -158,6 +159,10 @@ void StageFire::Run() {
   fade.count = 0;
   LoadStageAssets(state);
   ResetStage(state);
+  if (!tap || !tap->PlaysARecording()) {
+    start = ChooseStageStart(static_cast<uint8_t>(ModeIndex()));
+    SeedRandom(start.seed);
+  }
   if (tap) tap->StageStarted(*this);
   for (;;) {
     UpdateInput();

@@ -6,6 +6,7 @@
 #include "scene/fade_box.h"
 #include "scene/scene.h"
 #include "stage/stage_rules.h"
+#include "stage/stage_start.h"
 #include "stage/stage_state.h"
 
 enum StagePhase : int32_t {
@@ -40,6 +41,7 @@ class StageFire : public scStage {
   StageState state;
   uint8_t quit;
   StageFade fade;
+  StageStart start;  // what Run seeded the generator with (ChooseStageStart's)
 
   StageFire();
   void Run() override;
@@ -59,13 +61,17 @@ class scStageFire : public Scene {
 class StageInputTap {
  public:
   virtual ~StageInputTap() = default;
-  // The stage has loaded its files and reset its record; its first frame follows.
+  // The stage has loaded its files, reset its record and (unless PlaysARecording) seeded the
+  // generator with stage.start; its first frame follows.
   virtual void StageStarted(StageFire& stage) = 0;
   // This frame's input has just been sampled: a recorder reads it, a player replaces it. false
   // ends the visit (SCENE_EXIT) before the frame runs.
   virtual bool InputSampled() = 0;
   // The visit is over; called once after its last frame, however it ended.
   virtual void StageEnded(StageFire& stage) = 0;
+  // true for a player of a recorded visit, which puts the generator in the recorded start
+  // itself: the stage then chooses no start (stage.start stays empty) and seeds nothing.
+  virtual bool PlaysARecording() const { return false; }
 };
 // Sets the tap of the visits that follow; nullptr for none.
 void SetStageInputTap(StageInputTap* tap);

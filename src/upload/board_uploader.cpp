@@ -35,9 +35,10 @@ long JsonNumber(const std::string& body, const std::string& key) {
   return any ? value : -1;
 }
 
-// The board's "error" line, its escapes left as they are, control characters dropped.
-std::string JsonError(const std::string& body) {
-  const std::string key = "\"error\":\"";
+// The value of "key":"<text>" in a JSON answer (the board's "error" line, ...), its escapes left
+// as they are, control characters dropped.
+std::string JsonText(const std::string& body, const std::string& name) {
+  const std::string key = "\"" + name + "\":\"";
   const size_t at = body.find(key);
   if (at == std::string::npos) return {};
   std::string text;
@@ -71,11 +72,18 @@ bool BoardAnswerIsFinal(int status) {
 BoardOutcome DescribeBoardAnswer(const std::string& file, int status, const std::string& body,
                                  const std::string& error) {
   const std::string head = "kessaria: board: " + file + ": ";
-  const std::string said = JsonError(body);
+  const std::string said = JsonText(body, "error");
   switch (status) {
     case 0:
       return {"board not reached - sent later", head + "not reached (" + error + "), sent later"};
     case 201: {
+      // Kept, but not ranked: not from a ticket of the board's, or waiting for its review.
+      const std::string status = JsonText(body, "status");
+      if (status == "free") {
+        return {"kept as a free run",
+                head + "kept as a free run (" + JsonText(body, "reason") + ")"};
+      }
+      if (status == "held") return {"held for review", head + "held for review"};
       const long rank = JsonNumber(body, "rank");
       const std::string r = rank > 0 ? std::to_string(rank) : "?";
       return {"best " + r + " on the board", head + "on the board, rank " + r};

@@ -1,16 +1,20 @@
 // The board server over loopback on a real database (SQLite or PostgreSQL, by the unit linked
-// in): runs verified by playing them, ranked and served back; every hostile request refused
+// in): tickets dealt, and runs verified by playing them, ranked from a ticket or else free, and
+// served back; every hostile request refused
 // with its status and nothing stored; slow and flooding clients held off while the server
 // keeps serving; CORS only for allowed origins; two servers on one database giving one board;
 // and after a kill -9 in the middle of a load every run answered with 201 is still there.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -23,6 +27,8 @@
 #include "support/board_client.h"
 #include "support/board_databases.h"
 #include "support/board_process.h"
+#include "support/board_tickets.h"
+#include "support/child_command.h"
 #include "support/damaged_replays.h"
 #include "support/test_env.h"
 
@@ -32,20 +38,23 @@ using json = nlohmann::json;
 using test_support::BoardClient;
 using test_support::BoardProcess;
 using test_support::PostRun;
+using test_support::TicketedBotRun;
 
 constexpr uint32_t kMinute = 3600;  // frames
 
 BoardProcess* g_server = nullptr;
+std::string g_db;
 
 class BoardApi : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string db = test_support::NewBoardDatabase("api");
-    ASSERT_FALSE(db.empty());
+    g_db = test_support::NewBoardDatabase("api");
+    ASSERT_FALSE(g_db.empty());
     g_server = new BoardProcess;
-    ASSERT_TRUE(g_server->Start(KESSARIA_BOARD_PROGRAM,
-                                {"--db", db, "--rate-limit", "0", "--read-timeout", "1",
-                                 "--workers", "4", "--allow-origin", "https://play.example"}));
+    ASSERT_TRUE(g_server->Start(
+        KESSARIA_BOARD_PROGRAM,
+        {"--db", g_db, "--rate-limit", "0", "--ticket-limit", "0", "--review-top", "0",
+         "--read-timeout", "1", "--workers", "4", "--allow-origin", "https://play.example"}));
   }
   static void TearDownTestSuite() {
     delete g_server;
@@ -53,12 +62,12 @@ class BoardApi : public testing::Test {
   }
   static int Port() { return g_server->Port(); }
 
-  // Every run on both boards, best first.
-  static std::vector<json> AllRuns(const char* mode) {
+  // Every run of a mode's board (list "") or its free runs (list "/free"), best first.
+  static std::vector<json> AllRuns(const char* mode, const char* list = "") {
     auto client = BoardClient(Port());
     std::vector<json> runs;
     for (int offset = 0;; offset += 100) {
-      auto res = client.Get("/api/v1/boards/" + std::string(mode) +
+      auto res = client.Get("/api/v1/boards/" + std::string(mode) + list +
                             "?limit=100&offset=" + std::to_string(offset));
       EXPECT_TRUE(res && res->status == 200);
       if (!res || res->status != 200) return runs;
@@ -67,21 +76,30 @@ class BoardApi : public testing::Test {
       if (page.size() < 100) return runs;
     }
   }
-  static size_t CountAll() { return AllRuns("normal").size() + AllRuns("extra").size(); }
+  static size_t CountAll() {
+    return AllRuns("normal").size() + AllRuns("extra").size() + AllRuns("normal", "/free").size() +
+           AllRuns("extra", "/free").size();
+  }
+  // A bot game from a ticket of the server's, aged so that it ranks when sent now.
+  static std::vector<uint8_t> Ticketed(uint8_t mode, uint32_t seed, uint32_t botFrames) {
+    auto client = BoardClient(Port());
+    return TicketedBotRun(client, g_db, mode, botFrames, seed);
+  }
 };
 
 TEST_F(BoardApi, RunsArePlayedRankedAndServedBack) {
   auto client = BoardClient(Port());
   // Three games of the normal mode and one of the extra, each distinct.
   std::vector<std::vector<uint8_t>> games = {
-      RecordBotReplay(MODE_NORMAL, 11, kMinute), RecordBotReplay(MODE_NORMAL, 12, 2 * kMinute),
-      RecordBotReplay(MODE_NORMAL, 13, kMinute / 2), RecordBotReplay(MODE_EXTRA, 14, kMinute)};
+      Ticketed(MODE_NORMAL, 11, kMinute), Ticketed(MODE_NORMAL, 12, 2 * kMinute),
+      Ticketed(MODE_NORMAL, 13, kMinute / 2), Ticketed(MODE_EXTRA, 14, kMinute)};
   std::vector<json> answers;
   for (size_t i = 0; i < games.size(); ++i) {
     auto res = PostRun(client, games[i], "player " + std::to_string(i));
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 201) << res->body;
     answers.push_back(json::parse(res->body));
+    EXPECT_EQ(answers.back()["status"], "ranked");
     EXPECT_EQ(res->get_header_value("Location"),
               "/api/v1/runs/" + std::to_string(answers.back()["id"].get<int64_t>()));
   }
@@ -97,6 +115,7 @@ TEST_F(BoardApi, RunsArePlayedRankedAndServedBack) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(normal[i]["rank"], i + 1);
+    EXPECT_EQ(normal[i]["status"], "ranked");
     EXPECT_EQ(normal[i]["id"], answers[order[i]]["id"]);
     EXPECT_EQ(normal[i]["score"], answers[order[i]]["score"]);
     EXPECT_EQ(normal[i]["frames"], answers[order[i]]["frames"]);
@@ -113,6 +132,7 @@ TEST_F(BoardApi, RunsArePlayedRankedAndServedBack) {
   auto row = client.Get("/api/v1/runs/" + id);
   ASSERT_TRUE(row && row->status == 200);
   EXPECT_EQ(json::parse(row->body)["rank"], 2);
+  EXPECT_EQ(json::parse(row->body)["status"], "ranked");
   EXPECT_EQ(json::parse(row->body)["name"], "player 0");
   auto krp = client.Get("/api/v1/runs/" + id + ".krp");
   ASSERT_TRUE(krp && krp->status == 200);
@@ -139,8 +159,8 @@ TEST_F(BoardApi, RunsArePlayedRankedAndServedBack) {
 TEST_F(BoardApi, EqualScoresRankByTheEarlierSubmission) {
   auto client = BoardClient(Port());
   // The same game with F12 one frame later: the same score from different bytes.
-  const auto first = RecordBotReplay(MODE_EXTRA, 21, 3 * kMinute);
-  const auto second = RecordBotReplay(MODE_EXTRA, 21, 3 * kMinute + 1);
+  const auto first = Ticketed(MODE_EXTRA, 21, 3 * kMinute);
+  const auto second = Ticketed(MODE_EXTRA, 21, 3 * kMinute + 1);
   ASSERT_NE(first, second);
   auto a = PostRun(client, second, "sent first");
   auto b = PostRun(client, first, "sent second");
@@ -180,11 +200,15 @@ TEST_F(BoardApi, HostileRequestsAreRefusedAndNothingIsStored) {
     cases.push_back({d.name, bytes, "damaged", 400, d.reason});
   }
   std::vector<uint8_t> raised = good;
-  test_support::PutReplay32(raised, 2516, test_support::GetReplay32(raised, 2516) + 100);
+  test_support::PutReplay32(
+      raised, test_support::ReplayScoreAt(raised),
+      test_support::GetReplay32(raised, test_support::ReplayScoreAt(raised)) + 100);
   test_support::ResealReplay(raised);
   cases.push_back({"score raised, checksum mended", raised, "cheat", 422, "does not play"});
   std::vector<uint8_t> longer = good;
-  test_support::PutReplay32(longer, 2520, test_support::GetReplay32(longer, 2520) + 60);
+  test_support::PutReplay32(
+      longer, test_support::ReplayFramesAt(longer),
+      test_support::GetReplay32(longer, test_support::ReplayFramesAt(longer)) + 60);
   // A longer game needs a longer last run too: the closing fade's input held on.
   ASSERT_LT(longer[longer.size() - 5], 0x80 - 60);  // the last run's one-byte length
   longer[longer.size() - 5] += 60;
@@ -245,12 +269,256 @@ TEST_F(BoardApi, HostileRequestsAreRefusedAndNothingIsStored) {
   ASSERT_EQ(b->status, 201) << b->body;
   EXPECT_EQ(CountAll(), before + 2);
   std::set<std::string> names;
-  for (const json& run : AllRuns("normal")) names.insert(run["name"].get<std::string>());
+  for (const json& run : AllRuns("normal", "/free")) names.insert(run["name"].get<std::string>());
   EXPECT_TRUE(names.count(html));  // trimmed, otherwise as given
   EXPECT_TRUE(names.count(sql));
   auto health = client.Get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
+}
+
+TEST_F(BoardApi, TicketsAreDealtAndDecideWhichRunsRank) {
+  auto client = BoardClient(Port());
+  // A ticket: 32 random bytes as 43 characters of base64url, a seed, its mode and its life.
+  auto dealt = client.Post("/api/v1/tickets?mode=extra");
+  ASSERT_TRUE(dealt);
+  ASSERT_EQ(dealt->status, 201) << dealt->body;
+  const json ticket = json::parse(dealt->body);
+  const std::string text = ticket["ticket"].get<std::string>();
+  EXPECT_EQ(text.size(), 43u);
+  EXPECT_EQ(
+      text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+      std::string::npos);
+  EXPECT_TRUE(ticket["seed"].is_number_unsigned());
+  EXPECT_EQ(ticket["mode"], "extra");
+  EXPECT_EQ(ticket["expiresIn"], 900);
+  // Kept by its hash alone: the text is a bearer secret.
+  EXPECT_EQ(test_support::CheckRowCount(g_db, "tickets",
+                                        "hash = " + test_support::TicketHashLiteral(text), 1),
+            "");
+  EXPECT_NE(json::parse(client.Post("/api/v1/tickets?mode=extra")->body)["ticket"], text);
+  for (const char* query : {"", "?mode=", "?mode=other"}) {
+    auto res = client.Post(std::string("/api/v1/tickets") + query);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400) << query;
+  }
+  auto get = client.Get("/api/v1/tickets?mode=normal");
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->status, 405);
+
+  // One case each: how its replay is made from a fresh ticket, and what the run becomes.
+  constexpr int64_t kLifeMs = 900000, kLateMs = 300000;
+  struct Case {
+    const char* name;
+    const char* ticketMode;
+    // The replay from the ticket's text and seed; and how long ago the ticket was dealt, from
+    // the replay's length in ms.
+    std::function<std::vector<uint8_t>(const std::string&, uint32_t)> replay;
+    std::function<int64_t(int64_t)> age;
+    const char* reason;  // "" for ranked
+  };
+  const auto game = [](uint8_t mode, uint32_t seed) { return RecordBotReplay(mode, seed, 900); };
+  const auto named = [&](const std::string& t, uint32_t seed) {
+    return test_support::WithTicketText(game(MODE_NORMAL, seed), t);
+  };
+  const auto soonest = [](int64_t played) { return played * 98 / 100 - 1000; };
+  const auto latest = [&](int64_t played) { return kLifeMs + played + kLateMs; };
+  const Case cases[] = {
+      {"no ticket", "normal", [&](const std::string&, uint32_t s) { return game(MODE_NORMAL, s); },
+       soonest, "no ticket"},
+      {"an unknown ticket", "normal",
+       [&](const std::string&, uint32_t s) { return named(std::string(43, 'A'), s); }, soonest,
+       "no ticket"},
+      {"format version 1", "normal",
+       [&](const std::string& t, uint32_t s) {
+         std::vector<uint8_t> bytes = named(t, s);
+         Replay replay;
+         std::string error;
+         EXPECT_TRUE(ReadReplay(bytes.data(), bytes.size(), replay, error));
+         ReplayStart start = replay.start;
+         start.version = 1;
+         return BuildReplayFile(start, replay.score, replay.frames, replay.runCount,
+                                std::vector<uint8_t>(replay.runs, replay.runs + replay.runBytes));
+       },
+       soonest, "no ticket"},
+      {"at the soonest", "normal", named, soonest, ""},
+      {"2 s too soon", "normal", named, [&](int64_t p) { return soonest(p) - 2000; },
+       "arrived too soon for its length"},
+      {"at once", "normal", named, [](int64_t) { return 0; }, "arrived too soon for its length"},
+      {"2 s before the latest", "normal", named, [&](int64_t p) { return latest(p) - 2000; }, ""},
+      {"a ms after the latest", "normal", named, [&](int64_t p) { return latest(p) + 1; },
+       "ticket expired"},
+      {"a ticket of the other mode", "extra", named, soonest, "wrong mode"},
+      {"another seed", "normal", [&](const std::string& t, uint32_t s) { return named(t, s + 1); },
+       soonest, "seed is not the ticket's"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto fresh = test_support::DealTestTicket(client, c.ticketMode);
+    ASSERT_TRUE(fresh);
+    const std::vector<uint8_t> bytes = c.replay(fresh->text, fresh->seed);
+    const int64_t played = int64_t{test_support::ReplayFrames(bytes)} * 1000 / 60;
+    ASSERT_EQ(test_support::AgeTicket(g_db, fresh->text, c.age(played)), "");
+    auto res = PostRun(client, bytes, "case");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 201) << res->body;
+    const json body = json::parse(res->body);
+    auto row = client.Get("/api/v1/runs/" + std::to_string(body["id"].get<int64_t>()));
+    ASSERT_TRUE(row && row->status == 200);
+    const json shown = json::parse(row->body);
+    if (*c.reason) {
+      EXPECT_EQ(body["status"], "free");
+      EXPECT_EQ(body["reason"], c.reason);
+      EXPECT_FALSE(body.contains("rank"));
+      EXPECT_EQ(shown["status"], "free");
+      EXPECT_EQ(shown["reason"], c.reason);
+      bool listed = false;
+      for (const json& run : AllRuns("normal", "/free")) listed = listed || run["id"] == body["id"];
+      EXPECT_TRUE(listed);
+    } else {
+      EXPECT_EQ(body["status"], "ranked") << res->body;
+      EXPECT_GE(body["rank"], 1);
+      EXPECT_EQ(shown["status"], "ranked");
+      EXPECT_EQ(shown["rank"], body["rank"]);
+      // The ticket is spent: another game from it is free.
+      auto again = PostRun(
+          client,
+          test_support::WithTicketText(RecordBotReplay(MODE_NORMAL, fresh->seed, 960), fresh->text),
+          "again");
+      ASSERT_TRUE(again);
+      ASSERT_EQ(again->status, 201) << again->body;
+      EXPECT_EQ(json::parse(again->body)["status"], "free");
+      EXPECT_EQ(json::parse(again->body)["reason"], "ticket spent");
+    }
+  }
+  for (const json& run : AllRuns("normal")) EXPECT_EQ(run["status"], "ranked");
+  for (const json& run : AllRuns("normal", "/free")) EXPECT_EQ(run["status"], "free");
+
+  // Two games of one ticket sent at once: one is ranked, the other free.
+  const auto shared = test_support::DealTestTicket(client, "normal");
+  ASSERT_TRUE(shared);
+  const std::vector<uint8_t> pair[] = {
+      test_support::WithTicketText(RecordBotReplay(MODE_NORMAL, shared->seed, 900), shared->text),
+      test_support::WithTicketText(RecordBotReplay(MODE_NORMAL, shared->seed, 901), shared->text)};
+  ASSERT_EQ(test_support::AgeTicket(g_db, shared->text, 60000), "");
+  std::string statuses[2];
+  std::thread racers[2];
+  for (int i = 0; i < 2; ++i) {
+    racers[i] = std::thread([&, i] {
+      auto own = BoardClient(Port());
+      auto res = PostRun(own, pair[i], "race");
+      if (res && res->status == 201) statuses[i] = json::parse(res->body)["status"];
+    });
+  }
+  for (std::thread& t : racers) t.join();
+  EXPECT_EQ(std::multiset<std::string>(statuses, statuses + 2),
+            (std::multiset<std::string>{"free", "ranked"}));
+}
+
+// Runs kessaria-board admin with args on db, as the test's user; its exit code and its output.
+std::pair<int, std::string> Admin(const std::string& db, std::vector<std::string> args) {
+  static const TempFolder folder("board-admin");
+  const std::string out = (folder / "out.txt").string();
+  args.insert(args.begin(), {KESSARIA_BOARD_PROGRAM, "admin", "--db", db});
+  int code = -1;
+  {
+    test_support::ChildCommand admin(args, out);
+    code = admin.Wait(std::chrono::seconds(30));
+  }
+  std::ifstream in(out);
+  return {code, std::string(std::istreambuf_iterator<char>(in), {})};
+}
+
+TEST(BoardReview, RunsBeforeTheTopAreHeldUntilAnOperatorReleasesOrRemovesThem) {
+  const std::string db = test_support::NewBoardDatabase("held_runs");
+  ASSERT_FALSE(db.empty());
+  BoardProcess server;
+  ASSERT_TRUE(server.Start(KESSARIA_BOARD_PROGRAM, {"--db", db, "--rate-limit", "0",
+                                                    "--ticket-limit", "0", "--review-top", "2"}));
+  auto client = BoardClient(server.Port());
+  const auto post = [&](uint32_t seed, uint32_t frames, const char* name) {
+    auto res = PostRun(client, TicketedBotRun(client, db, MODE_NORMAL, frames, seed), name);
+    EXPECT_TRUE(res && res->status == 201) << (res ? res->body : "");
+    return res && res->status == 201 ? json::parse(res->body) : json::object();
+  };
+  const auto row = [&](int64_t id) {
+    auto res = client.Get("/api/v1/runs/" + std::to_string(id));
+    return res && res->status == 200 ? json::parse(res->body) : json::object();
+  };
+  // The first run of an empty board would be its best: held, on no list.
+  const json first = post(61, 2 * kMinute, "first");
+  ASSERT_EQ(first["status"], "held") << first;
+  EXPECT_FALSE(first.contains("rank"));
+  const int64_t held = first["id"].get<int64_t>();
+  EXPECT_EQ(row(held)["status"], "held");
+  auto board = client.Get("/api/v1/boards/normal");
+  ASSERT_TRUE(board);
+  EXPECT_TRUE(json::parse(board->body)["runs"].empty());
+
+  // The operator sees it with its figures, and releases it: ranked first.
+  const auto [listed, heldText] = Admin(db, {"held"});
+  EXPECT_EQ(listed, 0) << heldText;
+  EXPECT_NE(heldText.find(std::to_string(held) + "\tnormal\tfirst\t"), std::string::npos)
+      << heldText;
+  EXPECT_NE(heldText.find("one-frame presses"), std::string::npos) << heldText;
+  EXPECT_EQ(Admin(db, {"release", std::to_string(held)}).first, 0);
+  EXPECT_EQ(row(held)["status"], "ranked");
+  EXPECT_EQ(row(held)["rank"], 1);
+  const auto again = Admin(db, {"release", std::to_string(held)});
+  EXPECT_EQ(again.first, 1);  // it is held no more
+  EXPECT_NE(again.second.find("not held"), std::string::npos) << again.second;
+
+  // A second run in the top is held too; removed, it is on no list and its replay stays.
+  const json second = post(62, 3 * kMinute, "second");
+  ASSERT_EQ(second["status"], "held") << second;
+  const int64_t removed = second["id"].get<int64_t>();
+  EXPECT_EQ(Admin(db, {"remove", std::to_string(removed)}).first, 2);  // no reason
+  EXPECT_EQ(Admin(db, {"remove", std::to_string(removed), "--reason", "inhuman timing"}).first, 0);
+  EXPECT_EQ(row(removed)["status"], "removed");
+  EXPECT_EQ(row(removed)["reason"], "inhuman timing");
+  for (const char* list : {"/api/v1/boards/normal", "/api/v1/boards/normal/free"}) {
+    auto res = client.Get(list);
+    ASSERT_TRUE(res);
+    const json shown = json::parse(res->body);
+    for (const json& run : shown["runs"]) EXPECT_NE(run["id"], removed) << list;
+  }
+  auto krp = client.Get("/api/v1/runs/" + std::to_string(removed) + ".krp");
+  ASSERT_TRUE(krp);
+  EXPECT_EQ(krp->status, 200);
+
+  // Renamed, and found under the new name.
+  EXPECT_EQ(Admin(db, {"rename", std::to_string(held), "Champion"}).first, 0);
+  EXPECT_EQ(row(held)["name"], "Champion");
+  const auto [found, runsText] = Admin(db, {"runs", "--name", "Champion"});
+  EXPECT_EQ(found, 0);
+  EXPECT_NE(runsText.find(std::to_string(held) + "\tnormal\tChampion\t"), std::string::npos)
+      << runsText;
+  EXPECT_NE(runsText.find("\tranked\t1\t"), std::string::npos) << runsText;
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{}, {"launch"}, {"release"}, {"release", "x"}, {"runs"}}) {
+    EXPECT_EQ(Admin(db, bad).first, 2);
+  }
+
+  // Each change written down: who (the system user), when, what and why.
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::string who = "who = '" + std::string(user->pw_name) + "' AND at > 0 AND ";
+  EXPECT_EQ(test_support::CheckRowCount(db, "audit", "1 = 1", 3), "");
+  EXPECT_EQ(test_support::CheckRowCount(
+                db, "audit", who + "action = 'release' AND run = " + std::to_string(held), 1),
+            "");
+  EXPECT_EQ(test_support::CheckRowCount(db, "audit",
+                                        who +
+                                            "action = 'remove' AND detail = 'inhuman timing'"
+                                            " AND run = " +
+                                            std::to_string(removed),
+                                        1),
+            "");
+  EXPECT_EQ(test_support::CheckRowCount(
+                db, "audit", who + "action = 'rename' AND detail = 'first -> Champion'", 1),
+            "");
+  auto store = OpenBoardStore(db, 1);
+  EXPECT_EQ(store->CheckIntegrity(), "");
 }
 
 // Opens a plain TCP connection to the server.
@@ -311,6 +579,11 @@ TEST_F(BoardApi, OnlyAllowedOriginsMayCallFromAPage) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->status, 200);
   EXPECT_EQ(read->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
+  auto ticket = client.Post("/api/v1/tickets?mode=normal", {{"Origin", "https://play.example"}}, "",
+                            "text/plain");
+  ASSERT_TRUE(ticket);
+  EXPECT_EQ(ticket->status, 201);
+  EXPECT_EQ(ticket->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
 
   const size_t before = CountAll();
   for (const char* origin : {"https://evil.example", "https://play.example.evil", "null"}) {
@@ -324,6 +597,10 @@ TEST_F(BoardApi, OnlyAllowedOriginsMayCallFromAPage) {
                             std::string(game.begin(), game.end()), "text/plain");
     ASSERT_TRUE(post);
     EXPECT_EQ(post->status, 403);
+    auto ticket =
+        client.Post("/api/v1/tickets?mode=normal", {{"Origin", origin}}, "", "text/plain");
+    ASSERT_TRUE(ticket);
+    EXPECT_EQ(ticket->status, 403);
   }
   EXPECT_EQ(CountAll(), before);
 
@@ -347,7 +624,8 @@ TEST(BoardLimits, AFloodFromOneAddressIsTurnedAway) {
   ASSERT_FALSE(db.empty());
   {
     BoardProcess server;
-    ASSERT_TRUE(server.Start(KESSARIA_BOARD_PROGRAM, {"--db", db, "--rate-limit", "5"}));
+    ASSERT_TRUE(server.Start(KESSARIA_BOARD_PROGRAM,
+                             {"--db", db, "--rate-limit", "5", "--ticket-limit", "3"}));
     auto client = BoardClient(server.Port());
     int refused = 0, served = 0;
     for (int i = 0; i < 12; ++i) {
@@ -363,6 +641,15 @@ TEST(BoardLimits, AFloodFromOneAddressIsTurnedAway) {
     }
     EXPECT_EQ(served, 5);
     EXPECT_EQ(refused, 7);
+    // Tickets have a limit of their own.
+    for (int i = 0; i < 4; ++i) {
+      auto res = client.Post("/api/v1/tickets?mode=normal");
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, i < 3 ? 201 : 429) << i;
+      if (i == 3) {
+        EXPECT_FALSE(res->get_header_value("Retry-After").empty());
+      }
+    }
     // Reading is not limited, and the server keeps serving.
     auto board = client.Get("/api/v1/boards/normal");
     ASSERT_TRUE(board);
@@ -434,13 +721,16 @@ TEST(BoardShared, TwoServersOnOneDatabaseGiveOneBoard) {
   const std::string db = test_support::NewBoardDatabase("shared");
   ASSERT_FALSE(db.empty());
   BoardProcess a, b;
-  ASSERT_TRUE(a.Start(KESSARIA_BOARD_PROGRAM, {"--db", db, "--rate-limit", "0"}));
-  ASSERT_TRUE(b.Start(KESSARIA_BOARD_PROGRAM, {"--db", db, "--rate-limit", "0"}));
+  const std::vector<std::string> args = {"--db",           db,  "--rate-limit", "0",
+                                         "--ticket-limit", "0", "--review-top", "0"};
+  ASSERT_TRUE(a.Start(KESSARIA_BOARD_PROGRAM, args));
+  ASSERT_TRUE(b.Start(KESSARIA_BOARD_PROGRAM, args));
   // Both servers get the same games at once, two clients each: each game is taken once.
   std::vector<std::vector<uint8_t>> games;
+  auto dealer = BoardClient(a.Port());
   for (uint32_t i = 0; i < 60; ++i) {
     // Long enough for the bot to score: the board keeps no run that scores 0.
-    games.push_back(RecordBotReplay(MODE_NORMAL, 2000 + i, 900 + 60 * (i % 7)));
+    games.push_back(TicketedBotRun(dealer, db, MODE_NORMAL, 900 + 60 * (i % 7), 2000 + i));
   }
   std::mutex m;
   std::vector<int64_t> created;

@@ -40,6 +40,8 @@ Game Parse(const std::vector<uint8_t>& bytes) {
   std::string error;
   EXPECT_TRUE(ReadReplay(bytes.data(), bytes.size(), replay, error)) << error;
   Game game{replay.start, replay.score, {}};
+  // Written again as version 1, whose generator words can be set at will: the same game.
+  game.start.version = 1;
   ReplayCursor cursor(replay);
   for (uint8_t input = 0; cursor.Next(input);) {
     if (!game.runs.empty() && game.runs.back().first == input) {
@@ -123,6 +125,12 @@ TEST_F(BoardGameHash, OneGameWrittenInOtherWaysHasOneIdentity) {
     const char* name;
     std::function<void(Game&)> first, second;
   } cases[] = {
+      {"written as version 2 (its seed) and as version 1 (its words)",
+       [](Game& g) {
+         g.start.version = 2;
+         g.start.seed = 42;
+       },
+       [](Game&) {}},
       {"its first long run split in two", same, [](Game& g) { Split(g, RunOf(g, 2), 1); }},
       {"its last run split in two", same,
        [](Game& g) { Split(g, g.runs.size() - 1, g.runs.back().second / 2); }},
@@ -167,7 +175,9 @@ TEST_F(BoardGameHash, OneGameWrittenInOtherWaysHasOneIdentity) {
   // Another score in the header, the checksum made right: the score is the game's outcome,
   // not a part of it (the board plays the game to check it).
   std::vector<uint8_t> scored = Bot();
-  test_support::PutReplay32(scored, 2516, test_support::GetReplay32(scored, 2516) + 1000);
+  test_support::PutReplay32(
+      scored, test_support::ReplayScoreAt(scored),
+      test_support::GetReplay32(scored, test_support::ReplayScoreAt(scored)) + 1000);
   test_support::ResealReplay(scored);
   EXPECT_EQ(HashOf(scored), HashOf(Bot()));
   EXPECT_NE(HashReplay(scored.data(), scored.size()), HashReplay(Bot().data(), Bot().size()));

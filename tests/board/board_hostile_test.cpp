@@ -450,7 +450,9 @@ TEST(BoardUnderAttack, FloodOfLongWrongReplaysDoesNotDelayOthers) {
   std::vector<uint8_t> flood = RecordBotReplay(MODE_NORMAL, 31, 24 * 3600 * 60);
   std::printf("[ figures  ] a day of play: %zu bytes, made in %.0f ms\n", flood.size(),
               MsSince(made));
-  test_support::PutReplay32(flood, 2516, test_support::GetReplay32(flood, 2516) + 5000);
+  test_support::PutReplay32(
+      flood, test_support::ReplayScoreAt(flood),
+      test_support::GetReplay32(flood, test_support::ReplayScoreAt(flood)) + 5000);
   test_support::ResealReplay(flood);
   const std::string floodText = PostText(flood, "flood");
   const std::vector<uint8_t> good = RecordBotReplay(MODE_NORMAL, 32, 600);

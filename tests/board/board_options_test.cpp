@@ -52,7 +52,13 @@ TEST(BoardOptions, ReadsEveryOption) {
                      "--trust-proxy",
                      "::1",
                      "--access-log",
-                     "-"},
+                     "-",
+                     "--ticket-limit",
+                     "0",
+                     "--ticket-life",
+                     "60",
+                     "--review-top",
+                     "0"},
                     o, error))
       << error;
   EXPECT_EQ(o.db, "postgresql:///b");
@@ -73,6 +79,9 @@ TEST(BoardOptions, ReadsEveryOption) {
   EXPECT_EQ(o.verifyQueue, 0);
   EXPECT_EQ(o.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
   EXPECT_EQ(o.accessLog, "-");
+  EXPECT_EQ(o.ticketLimit, 0);
+  EXPECT_EQ(o.ticketLife, 60);
+  EXPECT_EQ(o.reviewTop, 0);
 }
 
 TEST(BoardOptions, RefusesBadCommandLines) {
@@ -93,6 +102,9 @@ TEST(BoardOptions, RefusesBadCommandLines) {
       {{"--db", "b.sqlite", "--max-per-address", "0"}, "--max-per-address"},
       {{"--db", "b.sqlite", "--trust-proxy", "proxy.example"}, "--trust-proxy"},
       {{"--db", "b.sqlite", "--trust-proxy", "10.0.0.0/8"}, "--trust-proxy"},
+      {{"--db", "b.sqlite", "--ticket-life", "0"}, "--ticket-life"},
+      {{"--db", "b.sqlite", "--ticket-limit", "-1"}, "--ticket-limit"},
+      {{"--db", "b.sqlite", "--review-top", "x"}, "--review-top"},
   };
   for (const auto& [args, reason] : bad) {
     SCOPED_TRACE(reason);

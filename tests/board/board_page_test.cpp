@@ -1,5 +1,6 @@
-// The board page and the web game's files served by kessaria-board: both modes' runs with rank,
-// name, score, length, date and a watch link; names escaped; ten-minute cache headers.
+// The board page and the web game's files served by kessaria-board: both modes' ranked runs with
+// rank, name, score, length, date and a watch link, and their free runs apart, those held for
+// review marked; names escaped; ten-minute cache headers.
 #include "board/board_page.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "scene/scene.h"
 #include "support/board_client.h"
 #include "support/board_process.h"
+#include "support/board_tickets.h"
 #include "support/test_env.h"
 
 namespace {
@@ -21,11 +23,14 @@ TEST(BoardPage, ShowsBothModesWithNamesEscapedAndServesTheGame) {
   fs::create_directories(folder / "site");
   std::ofstream(folder / "site" / "index.html") << "<p>the game</p>";
   test_support::BoardProcess board;
-  ASSERT_TRUE(board.Start(KESSARIA_BOARD_PROGRAM, {"--db", (folder / "b.sqlite").string(), "--site",
-                                                   (folder / "site").string()}));
+  const std::string db = (folder / "b.sqlite").string();
+  ASSERT_TRUE(board.Start(KESSARIA_BOARD_PROGRAM,
+                          {"--db", db, "--site", (folder / "site").string(), "--review-top", "0"}));
   auto client = test_support::BoardClient(board.Port());
+  // A ranked run of the normal mode, from a ticket; a free one of the extra, without.
   auto a =
-      test_support::PostRun(client, RecordBotReplay(MODE_NORMAL, 3, 3600), "<script>x()</script>");
+      test_support::PostRun(client, test_support::TicketedBotRun(client, db, MODE_NORMAL, 3600, 3),
+                            "<script>x()</script>");
   auto b = test_support::PostRun(client, RecordBotReplay(MODE_EXTRA, 4, 600), "Ann & \"Bo\"");
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->status, 201) << a->body;
@@ -41,7 +46,14 @@ TEST(BoardPage, ShowsBothModesWithNamesEscapedAndServesTheGame) {
   EXPECT_NE(html.find("<td>Ann &amp; &quot;Bo&quot;</td>"), std::string::npos);
   EXPECT_NE(html.find("<table id=\"normal\">"), std::string::npos);
   EXPECT_NE(html.find("<table id=\"extra\">"), std::string::npos);
-  EXPECT_NE(html.find("<td>1</td><td>Ann"), std::string::npos);  // rank 1 of extra
+  EXPECT_NE(html.find("<td>1</td><td>&lt;script"), std::string::npos);  // rank 1 of normal
+  // The free run in the extra mode's free table, without a rank; the ranked board without it.
+  const size_t extra = html.find("<table id=\"extra\">"),
+               extraFree = html.find("<table id=\"extra-free\">");
+  ASSERT_NE(extraFree, std::string::npos);
+  EXPECT_LT(extra, extraFree);
+  EXPECT_NE(html.find("No runs yet.", extra), std::string::npos);
+  EXPECT_GT(html.find("<td></td><td>Ann"), extraFree);
   EXPECT_NE(html.find("/index.html?replay=/api/v1/runs/1.krp\">watch</a>"), std::string::npos);
   EXPECT_NE(html.find("/index.html?replay=/api/v1/runs/2.krp\">watch</a>"), std::string::npos);
 
@@ -64,9 +76,15 @@ TEST(BoardPage, LengthAndDateAndEveryMarkupCharacter) {
   run.score = 1350;
   run.frames = 3 * 3600 + 5 * 60 + 59;  // 3:05, the part second dropped
   run.submittedMs = 1781600000000;      // 2026-06-16 UTC
-  const std::string html = BoardPageHtml({run}, {});
+  RunRow held = run;
+  held.id = 8;
+  held.name = "Held";
+  const std::string html = BoardPageHtml({{run}, {held}, {}}, {});
   EXPECT_NE(html.find("<tr><td>3</td><td>a&#39;b&lt;c&gt;&amp;&quot;</td><td>1350</td>"
                       "<td>3:05</td><td>2026-06-16</td>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<tr class=\"held\"><td>held for review</td><td>Held</td>"),
             std::string::npos)
       << html;
   EXPECT_NE(html.find("No runs yet."), std::string::npos);  // the empty extra board

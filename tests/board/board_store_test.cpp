@@ -1,7 +1,9 @@
 // The board's store in-process on a real database (SQLite or PostgreSQL, by the unit linked in):
-// pages and ranks across many blocks of scores match the board's order counted by hand; a
-// database of the first schema version is brought up to date with its runs counted; one of the
-// third, whose runs hold one game twice, gets game identities with every run kept. (How each
+// pages and ranks across many blocks of scores match the board's order counted by hand; tickets
+// decide what ranks, and one ticket ranks one run even when two come at once; runs held for
+// review are released, removed and renamed with audit rows; a database of the first schema
+// version is brought up to date with its runs free; one of the third, whose runs hold one game
+// twice, gets game identities with every run kept. (How each
 // database's write check sees writes fail is in board_write_check_*_test.cpp.)
 #include "board/board_store.h"
 
@@ -17,12 +19,14 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <thread>
 #include <tuple>
 
 #include "board/board_hash.h"
 #include "board/board_schema.h"
+#include "board/board_ticket.h"
 #include "replay/replay_bot.h"
 #include "replay/replay_format.h"
 #include "support/board_databases.h"
@@ -39,7 +43,38 @@ NewRun MakeRun(uint8_t mode, int32_t score, int n) {
   run.hash[0] = static_cast<uint8_t>(n);
   run.hash[1] = static_cast<uint8_t>(n >> 8);
   run.hash[2] = static_cast<uint8_t>(n >> 16);
+  run.replay.assign(2536, static_cast<uint8_t>(n));  // bytes of a replay's smallest size
   return run;
+}
+
+// run with a ticket of its own, dealt long enough before it arrived: ranked when stored.
+NewRun WithTicket(BoardStore& store, NewRun run) {
+  const std::string text = "ticket of run " + run.name;
+  run.hasTicket = true;
+  run.ticket = TicketHash(text);
+  run.seed = static_cast<uint32_t>(run.score) * 7 + 1;
+  run.reviewTop = 0;
+  store.DealTicket(run.ticket, run.mode, run.seed, run.submittedMs - 2000, 0);
+  return run;
+}
+
+// Adds run; its status, or nullopt when its identity was taken.
+std::optional<AddedRun> Add(BoardStore& store, const NewRun& run) {
+  AddedRun added;
+  if (!store.AddRun(run, added)) return std::nullopt;
+  return added;
+}
+
+// Whether the database holds count rows of table matching where (a check that fails
+// otherwise, as the test's helper runs statements only).
+void ExpectRows(const std::string& db, const std::string& table, const std::string& where,
+                int count) {
+  EXPECT_EQ(
+      test_support::ExecOnBoardDatabase(
+          db, "CREATE TEMP TABLE found (n INTEGER CHECK (n = " + std::to_string(count) +
+                  ")); INSERT INTO found SELECT COUNT(*) FROM " + table + " WHERE " + where + ";"),
+      "")
+      << table << " " << where;
 }
 
 // Scores over several blocks of 256, block edges and ties included, in a random order.
@@ -97,11 +132,13 @@ TEST(BoardStore, PagesAndRanksFollowTheBoardAcrossBlocksOfScores) {
   ASSERT_FALSE(db.empty());
   auto store = OpenBoardStore(db, 2);
   const std::vector<NewRun> runs = Runs(0);
-  // Half through the runs' own path (with ranks), half imported.
+  // Half through the runs' own path (with tickets and ranks), half imported.
   for (size_t i = 0; i < runs.size() / 2; ++i) {
-    int64_t id = 0, rank = 0;
-    ASSERT_TRUE(store->AddRun(runs[i], id, rank));
-    EXPECT_FALSE(store->AddRun(runs[i], id, rank));  // the same hash
+    const NewRun run = WithTicket(*store, runs[i]);
+    const auto added = Add(*store, run);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->status, RunStatus::kRanked) << added->reason;
+    EXPECT_FALSE(Add(*store, run));  // the same hash
   }
   store->ImportRuns(
       std::vector<NewRun>(runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2), runs.end()));
@@ -113,7 +150,167 @@ TEST(BoardStore, PagesAndRanksFollowTheBoardAcrossBlocksOfScores) {
   EXPECT_EQ(store->CheckIntegrity().find("scores"), std::string::npos);
 }
 
-TEST(BoardStore, AnOlderSchemaIsBroughtUpToDateWithItsRunsCounted) {
+TEST(BoardStore, TicketsDecideWhatRanksAndEachRanksOneRun) {
+  const std::string db = test_support::NewBoardDatabase("tickets");
+  ASSERT_FALSE(db.empty());
+  auto store = OpenBoardStore(db, 4);
+  constexpr int64_t kDealt = 1000000000;
+  constexpr uint32_t kFrames = 3600;    // a minute: 60,000 ms
+  constexpr int64_t kSoonest = 57800;   // 2 % and 1 s sooner
+  constexpr int64_t kLatest = 1260000;  // its life (900 s), its length and 5 minutes
+  struct Case {
+    const char* name;
+    bool hasTicket;
+    uint8_t ticketMode;
+    uint32_t ticketSeed;
+    int64_t arrival;  // after the ticket was dealt, in ms
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"without a ticket", false, 0, 5, kSoonest, "no ticket"},
+      {"at the soonest", true, 0, 5, kSoonest, ""},
+      {"the same ticket again", true, 0, 5, kSoonest + 10, "ticket spent"},
+      {"a ms too soon", true, 0, 5, kSoonest - 1, "arrived too soon for its length"},
+      {"at once", true, 0, 5, 0, "arrived too soon for its length"},
+      {"at the latest", true, 0, 5, kLatest, ""},
+      {"a ms too late", true, 0, 5, kLatest + 1, "ticket expired"},
+      {"another mode's ticket", true, 1, 5, kSoonest, "wrong mode"},
+      {"another seed's ticket", true, 0, 6, kSoonest, "seed is not the ticket's"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewRun run = MakeRun(0, 100 + n, 5000 + n);
+    run.frames = kFrames;
+    run.seed = 5;
+    run.reviewTop = 0;
+    // Each case a ticket of its own, but for the one that reuses the previous one's.
+    const std::string text =
+        "ticket " + std::to_string(std::string(c.name) == "the same ticket again" ? n - 1 : n);
+    run.hasTicket = c.hasTicket;
+    run.ticket = TicketHash(text);
+    if (std::string(c.name) != "the same ticket again") {
+      store->DealTicket(run.ticket, c.ticketMode, c.ticketSeed, kDealt, 0);
+    }
+    run.submittedMs = kDealt + c.arrival;
+    const auto added = Add(*store, run);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->reason, c.reason);
+    EXPECT_EQ(added->status, *c.reason ? RunStatus::kFree : RunStatus::kRanked);
+    RunRow row;
+    ASSERT_TRUE(store->FindRun(added->id, row));
+    EXPECT_EQ(row.status, added->status);
+    EXPECT_EQ(row.reason, c.reason);
+    EXPECT_EQ(row.rank, *c.reason ? 0 : added->rank);
+    ++n;
+  }
+  EXPECT_EQ(store->CountRuns(0), 2);
+  EXPECT_EQ(store->Board(0, 100, 0).size(), 2u);
+  EXPECT_EQ(store->Runs(0, RunStatus::kFree, 100, 0).size(), std::size(cases) - 2);
+  // A free run's ticket is left for a later run: the wrong mode's, by a run of its mode.
+  NewRun extra = MakeRun(1, 50, 6000);
+  extra.frames = kFrames;
+  extra.seed = 5;
+  extra.reviewTop = 0;
+  extra.hasTicket = true;
+  extra.ticket = TicketHash("ticket 7");
+  extra.submittedMs = kDealt + kSoonest;
+  EXPECT_EQ(Add(*store, extra)->status, RunStatus::kRanked);
+
+  // Two runs of one ticket at once, on connections of their own: one is ranked, one free.
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    const ReplayHash ticket = TicketHash("raced " + std::to_string(round));
+    store->DealTicket(ticket, 0, 9, kDealt, 0);
+    std::vector<AddedRun> added(2);
+    std::vector<std::thread> racers;
+    for (int i = 0; i < 2; ++i) {
+      racers.emplace_back([&, i] {
+        NewRun run = MakeRun(0, 300, 7000 + 2 * round + i);
+        run.frames = kFrames;
+        run.seed = 9;
+        run.reviewTop = 0;
+        run.hasTicket = true;
+        run.ticket = ticket;
+        run.submittedMs = kDealt + kSoonest;
+        EXPECT_TRUE(store->AddRun(run, added[i]));
+      });
+    }
+    for (std::thread& t : racers) t.join();
+    EXPECT_EQ((added[0].status == RunStatus::kRanked) + (added[1].status == RunStatus::kRanked), 1);
+    for (const AddedRun& a : added) {
+      if (a.status != RunStatus::kRanked) {
+        EXPECT_EQ(a.reason, "ticket spent");
+      }
+    }
+  }
+  EXPECT_EQ(store->CheckIntegrity(), "");
+  // Unspent tickets dealt before a time are forgotten when another is dealt; spent ones stay.
+  store->DealTicket(TicketHash("late"), 0, 1, kDealt + 1, kDealt + 1);
+  ExpectRows(db, "tickets", "dealt = " + std::to_string(kDealt) + " AND run IS NULL", 0);
+  ExpectRows(db, "tickets", "run IS NOT NULL", 2 + 1 + 8);
+}
+
+TEST(BoardStore, HeldRunsAreReleasedRemovedAndRenamedWithAuditRows) {
+  const std::string db = test_support::NewBoardDatabase("review");
+  ASSERT_FALSE(db.empty());
+  auto store = OpenBoardStore(db, 2);
+  // Three ranked runs, then runs that would enter the best 2 are held.
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 3; ++i) {
+    const auto added = Add(*store, WithTicket(*store, MakeRun(0, 100 * (i + 1), 100 + i)));
+    ASSERT_TRUE(added);
+    ASSERT_EQ(added->status, RunStatus::kRanked);
+    ids.push_back(added->id);
+  }
+  NewRun best = WithTicket(*store, MakeRun(0, 1000, 200));
+  best.reviewTop = 2;
+  const auto held = Add(*store, best);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->status, RunStatus::kHeld);
+  NewRun low = WithTicket(*store, MakeRun(0, 50, 201));
+  low.reviewTop = 2;
+  EXPECT_EQ(Add(*store, low)->status, RunStatus::kRanked);  // below the top: ranked at once
+  EXPECT_EQ(store->CountRuns(0), 4);
+  EXPECT_EQ(store->Board(0, 10, 0)[0].score, 300);
+  ASSERT_EQ(store->Runs(0, RunStatus::kHeld, 10, 0).size(), 1u);
+
+  // Only a held run is released; then it is ranked first.
+  EXPECT_NE(store->ChangeRun(ids[0], RunChange::kRelease, "", "ops", 1), "");
+  EXPECT_NE(store->ChangeRun(999999, RunChange::kRelease, "", "ops", 1), "");
+  EXPECT_EQ(store->ChangeRun(held->id, RunChange::kRelease, "", "ops", 2), "");
+  RunRow row;
+  ASSERT_TRUE(store->FindRun(held->id, row));
+  EXPECT_EQ(row.status, RunStatus::kRanked);
+  EXPECT_EQ(row.rank, 1);
+  EXPECT_EQ(store->CountRuns(0), 5);
+  // A removal needs a reason; the run is then on no list and its replay stays.
+  EXPECT_NE(store->ChangeRun(ids[2], RunChange::kRemove, "", "ops", 3), "");
+  EXPECT_EQ(store->ChangeRun(ids[2], RunChange::kRemove, "a bot's inputs", "ops", 3), "");
+  ASSERT_TRUE(store->FindRun(ids[2], row));
+  EXPECT_EQ(row.status, RunStatus::kRemoved);
+  EXPECT_EQ(row.reason, "a bot's inputs");
+  EXPECT_EQ(store->CountRuns(0), 4);
+  for (const RunRow& r : store->Board(0, 10, 0)) EXPECT_NE(r.id, ids[2]);
+  ASSERT_TRUE(store->FindRun(ids[1], row));
+  EXPECT_EQ(row.rank, 2);  // the released run, then this one
+  // A rename takes a name as a submission does.
+  EXPECT_NE(store->ChangeRun(ids[1], RunChange::kRename, "bad\nname", "ops", 4), "");
+  EXPECT_EQ(store->ChangeRun(ids[1], RunChange::kRename, "  Renamed ", "ops", 4), "");
+  ASSERT_EQ(store->RunsNamed("Renamed").size(), 1u);
+  EXPECT_EQ(store->RunsNamed("Renamed")[0].id, ids[1]);
+  EXPECT_EQ(store->RunsNamed("Renamed")[0].rank, 2);
+  EXPECT_EQ(store->CheckIntegrity(), "");
+  // One audit row for each change made, none for those refused.
+  ExpectRows(db, "audit", "who = 'ops'", 3);
+  ExpectRows(db, "audit", "action = 'release' AND at = 2 AND run = " + std::to_string(held->id), 1);
+  ExpectRows(db, "audit",
+             "action = 'remove' AND detail = 'a bot''s inputs' AND run = " + std::to_string(ids[2]),
+             1);
+  ExpectRows(db, "audit", "action = 'rename' AND detail = 'run 101 -> Renamed'", 1);
+}
+
+TEST(BoardStore, AnOlderSchemaIsBroughtUpToDateWithItsRunsFree) {
   const std::string db = test_support::NewBoardDatabase("upgrade");
   ASSERT_FALSE(db.empty());
   const bool sqlite = std::string(test_support::BoardDatabaseKind()) == "SQLite";
@@ -135,13 +332,25 @@ TEST(BoardStore, AnOlderSchemaIsBroughtUpToDateWithItsRunsCounted) {
   ASSERT_EQ(test_support::ExecOnBoardDatabase(db, sql), "");
   auto store = OpenBoardStore(db, 1);
   EXPECT_EQ(store->CheckIntegrity(), "");
+  // Runs from before tickets are free: kept and listed apart, best first, off the board.
+  for (const uint8_t mode : {0, 1}) {
+    EXPECT_EQ(store->CountRuns(mode), 0);
+    EXPECT_TRUE(store->Board(mode, 10, 0).empty());
+    const auto free = store->Runs(mode, RunStatus::kFree, 100, 0);
+    ASSERT_EQ(free.size(), 20u);
+    for (size_t i = 1; i < free.size(); ++i) EXPECT_GE(free[i - 1].score, free[i].score);
+    EXPECT_EQ(free[0].reason, "no ticket");
+    EXPECT_EQ(free[0].rank, 0);
+  }
   ExpectBoard(*store, 0);
-  ExpectBoard(*store, 1);
-  int64_t id = 0, rank = 0;
-  ASSERT_TRUE(store->AddRun(MakeRun(0, 5000, 999), id, rank));
-  EXPECT_EQ(rank, 1);
-  ASSERT_TRUE(store->AddRun(MakeRun(0, 0, 998), id, rank));
-  EXPECT_EQ(rank, 22);  // after the 20 old runs of mode 0 and the new best
+  const auto best = Add(*store, WithTicket(*store, MakeRun(0, 5000, 999)));
+  ASSERT_TRUE(best);
+  EXPECT_EQ(best->rank, 1);
+  const auto low = Add(*store, WithTicket(*store, MakeRun(0, 0, 998)));
+  ASSERT_TRUE(low);
+  EXPECT_EQ(low->rank, 2);  // the old runs of mode 0 count for nothing
+  ExpectBoard(*store, 0);
+  EXPECT_EQ(store->CheckIntegrity(), "");
 }
 
 // The same game in another encoding: its run number at of those of two frames or more (the
@@ -240,14 +449,14 @@ TEST(BoardStore, StoredRunsGetTheirGamesIdentitiesAndOneGameTwiceKeepsBothRuns) 
     EXPECT_TRUE(store->HasHash(gameOf(game)));
     EXPECT_TRUE(store->HasHash(gameOf(other)));
     EXPECT_TRUE(store->HasHash(importedHash));
-    EXPECT_EQ(store->CountRuns(0), 5);
+    EXPECT_EQ(store->CountRuns(0), 0);
+    EXPECT_EQ(store->Runs(0, RunStatus::kFree, 10, 0).size(), 5u);
     EXPECT_EQ(store->CheckIntegrity(), "1 runs without a replay");
     // The game is on the board: sent again in any encoding, it is refused.
     NewRun again = MakeRun(0, 500, 1);
     again.hash = gameOf(SplitRun(game, 1));
     again.replay = SplitRun(game, 1);
-    int64_t id = 0, rank = 0;
-    EXPECT_FALSE(store->AddRun(again, id, rank));
+    EXPECT_FALSE(Add(*store, again));
   }
   // The first run of the game holds its identity; the later two, a mark each: the identity
   // and the run's id, 8 bytes little-endian.

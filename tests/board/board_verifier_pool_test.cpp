@@ -28,7 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint32_t kMinute = 60 * 60;  // frames
-constexpr size_t kScoreAt = 2516;      // in a replay file
 
 // The results of a pool's jobs, by the order they were submitted in.
 class Answers {
@@ -98,8 +97,9 @@ TEST(VerifierPool, GivesTheSameResultsAsVerifyingInProcess) {
       RecordBotReplay(MODE_NORMAL, 3, kMinute / 2), RecordBotReplay(MODE_EXTRA, 4, kMinute)};
   // One that reads but plays to another score.
   std::vector<uint8_t> wrongScore = replays[2];
-  test_support::PutReplay32(wrongScore, kScoreAt,
-                            test_support::GetReplay32(wrongScore, kScoreAt) + 10);
+  const size_t scoreAt = test_support::ReplayScoreAt(wrongScore);
+  test_support::PutReplay32(wrongScore, scoreAt,
+                            test_support::GetReplay32(wrongScore, scoreAt) + 10);
   test_support::ResealReplay(wrongScore);
   const std::vector<uint8_t> good = replays[0];
   for (const test_support::ReplayDamage& d : test_support::ReplayDamages()) {

@@ -19,6 +19,7 @@
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
 #include "platform/scripted.h"
+#include "replay/replay_load.h"
 #include "replay/replay_player.h"
 #include "replay/replay_recorder.h"
 #include "scene/input_state.h"
@@ -73,6 +74,7 @@ class ReplayPlayTest : public ::testing::Test {
   }
   void TearDown() override {
     SetStageInputTap(nullptr);
+    SetStageStartProvider(nullptr);
     SetReplaceFileHook(nullptr);
   }
 
@@ -103,9 +105,15 @@ TEST_F(ReplayPlayTest, ARandomGamePlaysAgainToTheSameRecordAtEveryFrame) {
     uint8_t mode;
     uint8_t pausedAtStart;
     uint32_t seed;
+    bool dealt;  // the stage's start from a provider, with a ticket; else the scripted seed
   };
-  for (const Case& c : {Case{MODE_NORMAL, 0, 11}, Case{MODE_EXTRA, 1, 12}}) {
+  for (const Case& c : {Case{MODE_NORMAL, 0, 11, false}, Case{MODE_EXTRA, 1, 12, true}}) {
     SCOPED_TRACE(int(c.mode));
+    StageStart dealt;
+    dealt.seed = 0x5EED0000u + c.seed;
+    dealt.ticket.fill('k');
+    dealt.ticket[0] = '-';
+    if (c.dealt) SetStageStartProvider([dealt](uint8_t) { return dealt; });
     ResetInputState();
     g_mode = c.mode;
     g_paused = c.pausedAtStart;
@@ -120,6 +128,7 @@ TEST_F(ReplayPlayTest, ARandomGamePlaysAgainToTheSameRecordAtEveryFrame) {
       stage->Run();
     });
     SetStageInputTap(nullptr);
+    SetStageStartProvider(nullptr);
     ASSERT_TRUE(recorder.Kept());
     ASSERT_GT(recorded.size(), 1000u);
 
@@ -129,6 +138,9 @@ TEST_F(ReplayPlayTest, ARandomGamePlaysAgainToTheSameRecordAtEveryFrame) {
     ASSERT_TRUE(ReadReplay(file.data(), file.size(), replay, error)) << error;
     EXPECT_EQ(replay.frames, recorded.size());
     EXPECT_EQ(replay.score, recorded.back()[11]);
+    EXPECT_EQ(replay.start.version, 2);
+    EXPECT_EQ(replay.start.seed, c.dealt ? dealt.seed : c.seed);
+    EXPECT_EQ(replay.start.ticket, c.dealt ? dealt.ticket : ReplayTicket{});
 
     // Headless, as stage-sim --replay plays it.
     g_mode = 1 - c.mode;
@@ -150,15 +162,49 @@ TEST_F(ReplayPlayTest, ARandomGamePlaysAgainToTheSameRecordAtEveryFrame) {
     g_mode = 1 - c.mode;
     g_paused = 0;
     ResetInputState();
+    // Nobody is asked for a start: the file has it.
+    int asked = 0;
+    SetStageStartProvider([&asked](uint8_t) {
+      ++asked;
+      return StageStart{};
+    });
     testing::internal::CaptureStdout();
     const auto watched =
         Visit(RandomPlayer(c.seed + 100, -1), c.seed + 7, 20000, [&] { WatchReplay(replay); });
     const std::string said = testing::internal::GetCapturedStdout();
+    SetStageStartProvider(nullptr);
+    EXPECT_EQ(asked, 0);
     ASSERT_EQ(watched.size(), recorded.size());
     for (size_t f = 0; f < recorded.size(); ++f) ASSERT_EQ(watched[f], recorded[f]) << f;
     EXPECT_EQ(said, "kessaria: replay ended: score " + std::to_string(replay.score) + " in " +
                         std::to_string(replay.frames) + " frames, as recorded\n");
   }
+}
+
+// A file of format version 1 (the generator's words), as the game wrote them before version 2:
+// the bot's game of seed 2027, 3600 frames, score 79.
+TEST_F(ReplayPlayTest, AVersion1FilePlaysAsRecordedHeadlessAndWatched) {
+  std::vector<uint8_t> bytes;
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(LoadReplayFile(KESSARIA_SOURCE_DIR "/tests/replay/data/bot-normal-v1.krp", bytes,
+                             replay, error))
+      << error;
+  EXPECT_EQ(replay.start.version, 1);
+  EXPECT_EQ(replay.score, 79);
+  EXPECT_EQ(replay.frames, 3641u);
+  auto stage = std::make_unique<StageFire>();
+  std::fill(std::begin(stage->state.images), std::end(stage->state.images), -1);
+  std::fill(std::begin(stage->state.sounds), std::end(stage->state.sounds), -1);
+  const ReplayOutcome outcome = RunReplayHeadless(replay, *stage, false, nullptr);
+  EXPECT_EQ(outcome.score, 79);
+  EXPECT_EQ(outcome.frames, 3641u);
+
+  ResetInputState();
+  testing::internal::CaptureStdout();
+  Visit(nullptr, 3, 5000, [&] { WatchReplay(replay); });
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "kessaria: replay ended: score 79 in 3641 frames, as recorded\n");
 }
 
 TEST_F(ReplayPlayTest, EscWhileWatchingLeavesAtOnce) {

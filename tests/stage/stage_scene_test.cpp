@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "platform/input_devices.h"
 #include "platform/lifecycle.h"
+#include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/scripted.h"
 #include "scene/fade_box.h"
@@ -51,7 +53,11 @@ class StageSceneTest : public ::testing::Test {
     g_nextScene = SCENE_STAGE;
     g_stageNumber = 1;
   }
-  void TearDown() override { Stop(); }
+  void TearDown() override {
+    Stop();
+    SetStageInputTap(nullptr);
+    SetStageStartProvider(nullptr);
+  }
 
   // Starts the scripted platform; after maxFrames presented frames the window closes.
   void Start(InputScript input, int maxFrames, bool logDrawCalls = true) {
@@ -77,6 +83,67 @@ class StageSceneTest : public ::testing::Test {
   std::function<void(int frame)> onFrame_;  // called after each presented frame
   bool started_ = false;
 };
+
+// The start each visit had and the generator when its first frame was about to run.
+class StartWatcher : public StageInputTap {
+ public:
+  void StageStarted(StageFire& stage) override {
+    starts.push_back(stage.start);
+    states.push_back(SaveRandomState());
+  }
+  bool InputSampled() override { return true; }
+  void StageEnded(StageFire& /*stage*/) override {}
+
+  std::vector<StageStart> starts;
+  std::vector<RandomState> states;
+};
+
+RandomState SeededBy(uint32_t seed) {
+  SeedRandom(seed);
+  return SaveRandomState();
+}
+
+bool SameState(const RandomState& a, const RandomState& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(StageSceneTest, EachStageSeedsTheGeneratorFromTheStartChosenForIt) {
+  StartWatcher watcher;
+  SetStageInputTap(&watcher);
+  // Scripted: every stage from the scripted seed (1), whatever was drawn before it.
+  for (int visit = 0; visit < 2; ++visit) {
+    Start(nullptr, 30, false);
+    for (int i = 0; i < 1000; ++i) RandomInt(7);
+    RunStage();
+    Stop();
+  }
+  // A provider's start, as a board's ticket would give.
+  StageStart dealt;
+  dealt.seed = 0xDEADBEEFu;
+  dealt.ticket.fill('x');
+  uint8_t askedMode = 9;
+  SetStageStartProvider([&](uint8_t mode) {
+    askedMode = mode;
+    return dealt;
+  });
+  g_mode = MODE_EXTRA;
+  Start(nullptr, 30, false);
+  RunStage();
+  Stop();
+  SetStageStartProvider(nullptr);
+  SetStageInputTap(nullptr);
+
+  ASSERT_EQ(watcher.starts.size(), 3u);
+  EXPECT_EQ(watcher.starts[0].seed, 1u);
+  EXPECT_EQ(watcher.starts[1].seed, 1u);
+  EXPECT_EQ(watcher.starts[2].seed, dealt.seed);
+  EXPECT_EQ(watcher.starts[2].ticket, dealt.ticket);
+  EXPECT_EQ(askedMode, MODE_EXTRA);
+  EXPECT_TRUE(SameState(watcher.states[0], SeededBy(1)));
+  EXPECT_TRUE(SameState(watcher.states[1], SeededBy(1)));
+  EXPECT_TRUE(SameState(watcher.states[2], SeededBy(dealt.seed)));
+  EXPECT_EQ(stage_->start.seed, dealt.seed);
+}
 
 TEST_F(StageSceneTest, LoadsTheModesAssetsInOrderWithTheSoundVolume) {
   struct Case {

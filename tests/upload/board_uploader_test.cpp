@@ -67,9 +67,10 @@ class BoardUpload : public testing::Test {
   static BoardSettings Settings(int port, const std::string& name) {
     return {"http://127.0.0.1:" + std::to_string(port) + "/", name};
   }
+  // The free runs of a mode: the uploader sends the replays as they are, with no ticket.
   static json Board(int port, const char* mode) {
     auto client = test_support::BoardClient(port);
-    auto res = client.Get(std::string("/api/v1/boards/") + mode);
+    auto res = client.Get(std::string("/api/v1/boards/") + mode + "/free");
     return res && res->status == 200 ? json::parse(res->body) : json();
   }
 
@@ -94,7 +95,7 @@ TEST_F(BoardUpload, KeptReplaysGoUpUnderTheNameOnceEach) {
     ASSERT_TRUE(uploader.WaitIdle(20000));
   }
   EXPECT_EQ(outcomes.Corners(),
-            (std::vector<std::string>{"best 1 on the board", "best 1 on the board"}));
+            (std::vector<std::string>{"kept as a free run", "kept as a free run"}));
   for (const char* mode : {"normal", "extra"}) {
     const json runs = Board(board.Port(), mode)["runs"];
     ASSERT_EQ(runs.size(), 1u) << mode;
@@ -151,7 +152,7 @@ TEST_F(BoardUpload, ABoardThatDoesNotAnswerHoldsQuitUnderASecondAndTheReplayGoes
     BoardUploader uploader(Settings(board.Port(), "Cy"), replays_, later.Sink());
     ASSERT_TRUE(uploader.WaitIdle(20000));
   }
-  EXPECT_EQ(later.Corners(), std::vector<std::string>{"best 1 on the board"});
+  EXPECT_EQ(later.Corners(), std::vector<std::string>{"kept as a free run"});
   EXPECT_EQ(Board(board.Port(), "normal")["runs"][0]["name"], "Cy");
 }
 
@@ -161,7 +162,9 @@ TEST_F(BoardUpload, RefusedAndKnownReplaysAreNeverSentAgain) {
   const auto good = RecordBotReplay(MODE_NORMAL, 8, kShortGame);
   // Another game: the same game with a raised score would be the one already on the board.
   auto raised = RecordBotReplay(MODE_NORMAL, 9, kShortGame);
-  test_support::PutReplay32(raised, 2516, test_support::GetReplay32(raised, 2516) + 100);
+  test_support::PutReplay32(
+      raised, test_support::ReplayScoreAt(raised),
+      test_support::GetReplay32(raised, test_support::ReplayScoreAt(raised)) + 100);
   test_support::ResealReplay(raised);
   auto cut = good;
   cut.resize(cut.size() - 100);
@@ -176,7 +179,7 @@ TEST_F(BoardUpload, RefusedAndKnownReplaysAreNeverSentAgain) {
   }
   EXPECT_EQ(
       outcomes.Corners(),
-      (std::vector<std::string>{"best 1 on the board", "already on the board",
+      (std::vector<std::string>{"kept as a free run", "already on the board",
                                 "board: does not play as recorded", "board refused the replay"}));
   EXPECT_NE(outcomes.all[3].line.find("truncated"), std::string::npos) << outcomes.all[3].line;
   EXPECT_EQ(ReadSentList(replays_).size(), 4u);
@@ -235,6 +238,22 @@ TEST_F(BoardUpload, WithoutAUsableUrlNothingStarts) {
     EXPECT_FALSE(fs::exists(replays_ / kSentListName)) << what;
   }
   fs::current_path(before);
+}
+
+TEST(BoardAnswer, AStoredRunSaysWhetherItIsRankedFreeOrHeld) {
+  const std::pair<const char*, BoardOutcome> answers[] = {
+      {R"({"id":1,"status":"ranked","rank":3})",
+       {"best 3 on the board", "kessaria: board: f.krp: on the board, rank 3"}},
+      {R"({"id":1,"status":"free","reason":"no ticket"})",
+       {"kept as a free run", "kessaria: board: f.krp: kept as a free run (no ticket)"}},
+      {R"({"id":1,"status":"held"})",
+       {"held for review", "kessaria: board: f.krp: held for review"}},
+  };
+  for (const auto& [body, outcome] : answers) {
+    const BoardOutcome said = DescribeBoardAnswer("f.krp", 201, body, "");
+    EXPECT_EQ(said.corner, outcome.corner) << body;
+    EXPECT_EQ(said.line, outcome.line) << body;
+  }
 }
 
 TEST(BoardSettingsTest, TheAddressEncodesTheName) {

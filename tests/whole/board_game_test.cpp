@@ -124,7 +124,8 @@ TEST(BoardGame, AStoppedBoardHoldsNoQuitAndTheGameGoesUpAtTheNextStart) {
   ProgramRun next(false, [] { return ReadSentList("replays").empty(); });
   RunProgram(next);
   EXPECT_EQ(ReadSentList("replays"), std::set<std::string>(kept.begin(), kept.end()));
-  auto res = test_support::BoardClient(board.Port()).Get("/api/v1/boards/normal");
+  // The game deals itself no ticket: its run is kept as a free one.
+  auto res = test_support::BoardClient(board.Port()).Get("/api/v1/boards/normal/free");
   ASSERT_TRUE(res);
   const auto runs = nlohmann::json::parse(res->body)["runs"];
   ASSERT_EQ(runs.size(), 1u) << res->body;

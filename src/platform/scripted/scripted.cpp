@@ -36,6 +36,10 @@ bool IsScriptedMode() {
   return TheScriptState().enabled;
 }
 
+uint32_t ScriptSeed() {
+  return TheScriptState().config.seed;
+}
+
 const std::vector<std::string>& ScriptLog() {
   return TheScriptState().log;
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "board/board_failure_log.h"
+#include "board/board_generator_check.h"
 #include "board/board_hash.h"
 #include "board/board_name.h"
 #include "board/board_page.h"
@@ -247,6 +248,11 @@ void BoardServer::PostRun(HttpRequest& req, HttpResponse& res, HttpReply& reply,
   const size_t size = req.body.size();
   Replay replay;
   if (!ReadReplay(data, size, replay, error)) return SendError(res, 400, error);
+  // A version 1 file holds the generator's words as the player's file says: only states some
+  // seeding reaches are played.
+  if (replay.start.version == 1 && !GeneratorFromSomeSeed(replay.start.random)) {
+    return SendError(res, 422, "the generator's state cannot come from a seed");
+  }
   if (replay.score <= 0) {
     return SendError(res, 422,
                      replay.start.paused

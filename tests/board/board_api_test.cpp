@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "board/board_server.h"
 #include "board/board_store.h"
 #include "replay/replay_bot.h"
+#include "replay/replay_format.h"
 #include "scene/scene.h"
 #include "support/board_client.h"
 #include "support/board_databases.h"
@@ -275,6 +277,49 @@ TEST_F(BoardApi, HostileRequestsAreRefusedAndNothingIsStored) {
   auto health = client.Get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
+}
+
+// A version 1 file as an old game wrote it: the same game, its generator's state in place of
+// its seed.
+std::vector<uint8_t> AsVersion1(const std::vector<uint8_t>& v2, void (*change)(RandomState&)) {
+  Replay replay;
+  std::string error;
+  EXPECT_TRUE(ReadReplay(v2.data(), v2.size(), replay, error)) << error;
+  ReplayStart start = replay.start;
+  start.version = 1;
+  change(start.random);
+  return BuildReplayFile(start, replay.score, replay.frames, replay.runCount,
+                         std::vector<uint8_t>(replay.runs, replay.runs + replay.runBytes));
+}
+
+TEST_F(BoardApi, AVersion1GeneratorMustComeFromASeed) {
+  auto client = BoardClient(Port());
+  const std::vector<uint8_t> game = RecordBotReplay(MODE_NORMAL, 61, kMinute);
+  struct Case {
+    const char* name;
+    void (*change)(RandomState&);
+    int status;
+  } cases[] = {
+      {"the seeded state as it was", [](RandomState&) {}, 201},
+      {"all zero", [](RandomState& r) { std::fill(std::begin(r.words), std::end(r.words), 0u); },
+       422},
+      {"words chosen by hand",
+       [](RandomState& r) {
+         for (uint32_t i = 0; i < kRandomWords; ++i) r.words[i] = i * 2654435761u;
+       },
+       422},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto res = PostRun(client, AsVersion1(game, c.change), "old file");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status) << res->body;
+    if (c.status == 422) {
+      EXPECT_NE(res->body.find("cannot come from a seed"), std::string::npos) << res->body;
+    } else {
+      EXPECT_EQ(json::parse(res->body)["status"], "free") << res->body;  // no ticket in it
+    }
+  }
 }
 
 TEST_F(BoardApi, TicketsAreDealtAndDecideWhichRunsRank) {

@@ -2,6 +2,7 @@
 // in time; it talks to 127.0.0.1 only.
 //
 //   board-load submit --port N [--games G] [--clients C] [--minutes M] [--seconds S] [--pid P]
+//                     [--frames F] [--tickets on]
 //       posts G distinct bot games of M minutes each from C clients (keep-alive), at most S
 //       seconds; prints verified submissions a second and the latency's p50 and p99.
 //   board-load read --port N [--rate R] [--seconds S] [--clients C] [--offset O] [--pid P]
@@ -19,7 +20,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <thread>
@@ -28,6 +31,7 @@
 #include "board/board_hash.h"
 #include "board/board_store.h"
 #include "replay/replay_bot.h"
+#include "replay/replay_format.h"
 #include "scene/scene.h"
 
 namespace {
@@ -46,6 +50,8 @@ struct Options {
   int port = 0;
   long games = 1000, clients = 4, minutes = 10, seconds = 60, rate = 1000, offset = 0;
   long rows = 0, pid = 0;
+  long frames = 0;       // the games' length in frames, in place of --minutes
+  bool tickets = false;  // each game from a ticket the server deals, sent once it may rank
   std::string db;
 };
 
@@ -84,6 +90,11 @@ bool Parse(int argc, char** argv, Options& o) {
       ok = ParseLong(value, 1, kMaxRows, o.rows);
     } else if (key == "--pid") {
       ok = ParseLong(value, 1, 1L << 22, o.pid);
+    } else if (key == "--frames") {
+      ok = ParseLong(value, 1, 60L * 3600 * 60, o.frames);
+    } else if (key == "--tickets") {
+      ok = std::strcmp(value, "on") == 0 || std::strcmp(value, "off") == 0;
+      o.tickets = std::strcmp(value, "on") == 0;
     } else if (key == "--db") {
       o.db = value;
     } else {
@@ -128,19 +139,59 @@ httplib::Client Client(int port) {
   return client;
 }
 
+// A bot game of frames from a ticket the server deals for its mode, naming the ticket; empty
+// when no ticket is dealt.
+std::string TicketedGame(httplib::Client& client, uint8_t mode, uint32_t frames) {
+  auto res = client.Post(std::string("/api/v1/tickets?mode=") + (mode ? "extra" : "normal"));
+  if (!res || res->status != 201) return {};
+  const auto body = nlohmann::json::parse(res->body, nullptr, false);
+  if (!body.is_object() || !body.contains("ticket") || !body.contains("seed")) return {};
+  const auto bytes = RecordBotReplay(mode, body["seed"].get<uint32_t>(), frames);
+  Replay replay;
+  std::string error;
+  if (!ReadReplay(bytes.data(), bytes.size(), replay, error)) return {};
+  const std::string ticket = body["ticket"].get<std::string>();
+  ReplayStart start = replay.start;
+  start.ticket.fill('\0');
+  std::copy_n(ticket.begin(), std::min(ticket.size(), start.ticket.size()), start.ticket.begin());
+  const auto file =
+      BuildReplayFile(start, replay.score, replay.frames, replay.runCount,
+                      std::vector<uint8_t>(replay.runs, replay.runs + replay.runBytes));
+  return std::string(file.begin(), file.end());
+}
+
 int Submit(const Options& o) {
-  // Distinct games: one seed each, from a random start so that runs differ from earlier runs.
+  // Distinct games: one seed each, from a random start so that runs differ from earlier runs
+  // (or the seeds of the tickets dealt).
   const uint32_t firstSeed = std::random_device{}();
+  const auto frames = static_cast<uint32_t>(o.frames > 0 ? o.frames : o.minutes * 3600);
   std::vector<std::string> games;
   const auto made = Clock::now();
+  auto dealer = Client(o.port);
   for (long i = 0; i < o.games; ++i) {
-    const auto bytes =
-        RecordBotReplay(i % 2 ? MODE_EXTRA : MODE_NORMAL, firstSeed + static_cast<uint32_t>(i),
-                        static_cast<uint32_t>(o.minutes * 3600));
+    const uint8_t mode = i % 2 ? MODE_EXTRA : MODE_NORMAL;
+    if (o.tickets) {
+      games.push_back(TicketedGame(dealer, mode, frames));
+      if (games.back().empty()) {
+        std::fprintf(stderr, "board-load: no ticket dealt (is --ticket-limit 0 set?)\n");
+        return 1;
+      }
+      continue;
+    }
+    const auto bytes = RecordBotReplay(mode, firstSeed + static_cast<uint32_t>(i), frames);
     games.emplace_back(bytes.begin(), bytes.end());
   }
-  std::printf("recorded %ld bot games of %ld minutes in %.1f s\n", o.games, o.minutes,
+  std::printf("recorded %ld bot games of %u frames in %.1f s\n", o.games, frames,
               std::chrono::duration<double>(Clock::now() - made).count());
+  if (o.tickets) {
+    // A run ranks only once its length has passed since its ticket was dealt (and a margin for
+    // the clocks): wait that long after the last ticket.
+    const auto due = Clock::now() + std::chrono::milliseconds(frames * 1020 / 60 + 1500);
+    std::printf("waiting %.1f s for the tickets' runs to be due\n",
+                std::chrono::duration<double>(due - Clock::now()).count());
+    std::this_thread::sleep_until(due);
+  }
+  std::map<std::string, long> statuses;
   std::atomic<long> next{0};
   std::mutex m;
   std::vector<double> latencies;
@@ -158,6 +209,9 @@ int Submit(const Options& o) {
       if (res && res->status == 201) {
         ++mineCreated;
         mine.push_back(ms);
+        const auto body = nlohmann::json::parse(res->body, nullptr, false);
+        std::lock_guard<std::mutex> lock(m);
+        ++statuses[body.is_object() ? body.value("status", "?") : "?"];
       } else {
         ++mineOther;
       }
@@ -175,6 +229,7 @@ int Submit(const Options& o) {
               other, seconds, created / seconds);
   std::printf("latency of a 201: p50 %.2f ms, p99 %.2f ms (%ld clients)\n",
               Percentile(latencies, 0.50), Percentile(latencies, 0.99), o.clients);
+  for (const auto& [status, count] : statuses) std::printf("  %s: %ld\n", status.c_str(), count);
   PrintMemory(o.pid);
   return other == 0 ? 0 : 1;
 }
@@ -253,7 +308,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: board-load submit --port N [--games G] [--clients C] [--minutes M]"
-                 " [--seconds S] [--pid P]\n"
+                 " [--seconds S] [--pid P] [--frames F] [--tickets on]\n"
                  "       board-load read --port N [--rate R] [--seconds S] [--clients C]"
                  " [--offset O] [--pid P]\n"
                  "       board-load fill --db DB --rows N\n");

@@ -12,7 +12,10 @@ bool BoardRunnerSends();
 BoardSettings BoardRunnerSettings();
 // Starts sending what the queue holds.
 void StartBoardRunner(const std::shared_ptr<BoardUploader::Shared>& s);
-// A replay was queued.
+// A replay was queued, or a ticket taken.
 void WakeBoardRunner(const std::shared_ptr<BoardUploader::Shared>& s);
+// Says one outcome: its line on standard error, its corner message in the corner, and in the
+// browser also on the page's status line.
+void ShowBoardOutcome(const BoardOutcome& outcome);
 // Gives up the post in flight and lets go of the runner within about a second.
 void StopBoardRunner(const std::shared_ptr<BoardUploader::Shared>& s);

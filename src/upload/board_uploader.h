@@ -10,8 +10,8 @@
 #include "upload/board_settings.h"
 #include "upload/ticket_shelf.h"
 
-// What one answered or failed post comes to: the corner message (letters, digits and . : - /
-// only) and the line written on standard error.
+// What one answered or failed post comes to: the corner message (letters, digits, space and
+// . : - / ( ) ' only) and the line written on standard error.
 struct BoardOutcome {
   std::string corner;
   std::string line;

@@ -1,5 +1,6 @@
-// What runs the uploader's posts on each system: a thread of its own with libcurl or none
-// (board_runner_portable.cpp), or the page's fetch in the browser (board_runner_web.cpp).
+// What runs the uploader's posts and ticket requests on each system: a thread of its own with
+// libcurl or none (board_runner_portable.cpp), or the page's fetch in the browser
+// (board_runner_web.cpp).
 #pragma once
 #include <memory>
 

@@ -79,16 +79,17 @@ BoardOutcome DescribeBoardAnswer(const std::string& file, int status, const std:
       // Kept, but not ranked: not from a ticket of the board's, or waiting for its review.
       const std::string status = JsonText(body, "status");
       if (status == "free") {
-        std::string said = "kept as a free run";
+        std::string kept = "kept as a free run";
         const std::string reason = JsonText(body, "reason");
-        if (!reason.empty()) said += ": " + reason;
-        if (!note.empty()) said += " (" + note + ")";
-        return {said, head + said};
+        if (!reason.empty()) kept += ": " + reason;
+        if (!note.empty()) kept += " (" + note + ")";
+        return {kept, head + kept};
       }
       if (status == "held") return {"held for review", head + "held for review"};
       const long rank = JsonNumber(body, "rank");
-      const std::string said = "rank " + (rank > 0 ? std::to_string(rank) : "?") + " on the board";
-      return {said, head + said};
+      const std::string ranked =
+          "rank " + (rank > 0 ? std::to_string(rank) : "?") + " on the board";
+      return {ranked, head + ranked};
     }
     case 409:
       return {"already on the board", head + "already on the board"};

@@ -22,7 +22,8 @@ struct BoardTicket {
 std::optional<BoardTicket> ReadTicketAnswer(const std::string& body, long& expiresIn);
 
 // The tickets on hand, one slot per mode (0 normal, 1 extra); safe to use from the game's
-// thread and the fetching worker at once. A ticket is stale kMargin before the end of its life.
+// thread and the fetching worker at once. A ticket is stale kMargin before the end of its life
+// (halfway through a life shorter than twice that): no stage starts on one about to expire.
 class TicketShelf {
  public:
   using Clock = std::chrono::steady_clock;

@@ -18,7 +18,7 @@ struct BoardTicket {
 
 // A dealt ticket read from the board's 201 answer ({"ticket":"T","seed":S,"mode":...,
 // "expiresIn":E}); nullopt unless T is 43 base64url characters, S a 32-bit number and E a
-// positive number of seconds (given in expiresIn).
+// life of 1 to 86400 seconds (given in expiresIn).
 std::optional<BoardTicket> ReadTicketAnswer(const std::string& body, long& expiresIn);
 
 // The tickets on hand, one slot per mode (0 normal, 1 extra); safe to use from the game's

@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "app/board_tickets.h"
 #include "app/replay_keeper.h"
 #include "platform/draw.h"
 #include "platform/leave_handler.h"
@@ -50,11 +51,17 @@ void AppMain() {
 
   // Every game is recorded and kept in replays/.
   ReplayKeeper replays;
-  // With a board set in config.ini, each kept replay is sent to it in the background.
+  // With a board set in config.ini, each kept replay is sent to it in the background, and each
+  // stage plays from one of its tickets when one is on hand.
   std::error_code ec;
   std::unique_ptr<BoardUploader> board =
       StartBoardUploads(std::filesystem::current_path(ec) / "replays");
-  if (board) replays.SetSavedHook([&board](const std::string& name) { board->Add(name); });
+  std::unique_ptr<BoardTicketStarts> tickets;
+  if (board) {
+    tickets = std::make_unique<BoardTicketStarts>(*board);
+    replays.SetSavedHook(
+        [&board, &tickets](const std::string& name) { board->Add(name, tickets->LastNote()); });
+  }
   SetStageInputTap(&replays);
   while (g_nextScene != SCENE_EXIT) {
     switch (g_nextScene) {

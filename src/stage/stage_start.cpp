@@ -17,6 +17,10 @@ StageStartProvider& Provider() {
 
 StageStart ChooseStageStart(uint8_t mode) {
   if (Provider()) return Provider()(mode);
+  return DefaultStageStart();
+}
+
+StageStart DefaultStageStart() {
   StageStart start;
   start.seed = IsScriptedMode() ? ScriptSeed() : SecureRandomSeed();
   return start;

@@ -22,5 +22,8 @@ using StageStartProvider = std::function<StageStart(uint8_t mode)>;
 // the scripted seed, so that tests are repeatable; else a seed from the system's secure source,
 // with no ticket.
 StageStart ChooseStageStart(uint8_t mode);
+// The start chosen when no provider is set: the scripted seed in scripted mode, else a secure
+// seed; no ticket. A provider with nothing better to give falls back on it.
+StageStart DefaultStageStart();
 // Sets who chooses the stages' starts from now on; an empty provider restores the default.
 void SetStageStartProvider(StageStartProvider provider);

@@ -18,7 +18,7 @@ struct BoardPostResult {
 
 // True where this build can post replays itself.
 bool BoardPostBuiltIn();
-// Posts bytes as application/octet-stream to address (http:// or https:// only, no
-// redirects), within 10 s to connect and 30 s in all; gives up soon after cancel is set.
+// Posts bytes (none for a ticket) as application/octet-stream to address (http:// or https:// only,
+// no redirects), within 10 s to connect and 30 s in all; gives up soon after cancel is set.
 BoardPostResult PostReplay(const std::string& address, const std::vector<uint8_t>& bytes,
                            const std::atomic<bool>& cancel);

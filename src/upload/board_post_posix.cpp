@@ -44,7 +44,9 @@ BoardPostResult PostReplay(const std::string& address, const std::vector<uint8_t
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, bytes.data());
+  // Never a null pointer: libcurl would then read the body from standard input.
+  static const uint8_t kNothing = 0;
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, bytes.empty() ? &kNothing : bytes.data());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);

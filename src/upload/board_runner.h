@@ -1,5 +1,6 @@
-// What runs the uploader's posts on each system: a thread of its own with libcurl or none
-// (board_runner_portable.cpp), or the page's fetch in the browser (board_runner_web.cpp).
+// What runs the uploader's posts and ticket requests on each system: a thread of its own with
+// libcurl or none (board_runner_portable.cpp), or the page's fetch in the browser
+// (board_runner_web.cpp).
 #pragma once
 #include <memory>
 
@@ -12,7 +13,10 @@ bool BoardRunnerSends();
 BoardSettings BoardRunnerSettings();
 // Starts sending what the queue holds.
 void StartBoardRunner(const std::shared_ptr<BoardUploader::Shared>& s);
-// A replay was queued.
+// A replay was queued, or a ticket taken.
 void WakeBoardRunner(const std::shared_ptr<BoardUploader::Shared>& s);
+// Says one outcome: its line on standard error, its corner message in the corner, and in the
+// browser also on the page's status line.
+void ShowBoardOutcome(const BoardOutcome& outcome);
 // Gives up the post in flight and lets go of the runner within about a second.
 void StopBoardRunner(const std::shared_ptr<BoardUploader::Shared>& s);

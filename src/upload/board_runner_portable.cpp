@@ -1,24 +1,50 @@
-// Posting from a thread of the uploader's own, so that the game never waits on the network.
+// Posting and fetching tickets from a thread of the uploader's own, so that the game never
+// waits on the network.
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include "platform/screen.h"
 #include "upload/board_queue.h"
 #include "upload/board_runner.h"
 
 namespace {
 
+using Clock = TicketShelf::Clock;
+
+// Waits until there is something to do: a replay queued, a ticket due, or the stop.
+void WaitForWork(BoardUploader::Shared& s, std::unique_lock<std::mutex>& lock) {
+  for (;;) {
+    if (s.stopping || !s.queue.empty()) return;
+    auto next = Clock::time_point::max();
+    if (s.ticketAddress[0].empty()) {
+      s.wake.wait(lock);
+      continue;
+    }
+    if (s.tickets.NextLook(Clock::now(), next)) return;
+    if (next == Clock::time_point::max()) {
+      s.wake.wait(lock);
+    } else {
+      s.wake.wait_until(lock, next);
+    }
+  }
+}
+
 void Run(const std::shared_ptr<BoardUploader::Shared>& s) {
   std::string name;
   std::vector<uint8_t> bytes;
+  const auto post = [&s](const std::string& address) { return PostReplay(address, {}, s->cancel); };
   for (;;) {
     {
       std::unique_lock lock(s->mutex);
       s->busy = false;
       s->wake.notify_all();
-      s->wake.wait(lock, [&] { return s->stopping || !s->queue.empty(); });
+      WaitForWork(*s, lock);
       if (s->stopping) break;
       s->busy = true;
     }
+    // Tickets first: the next stage may want one soon.
+    if (!FetchDueTickets(*s, post)) break;
     while (TakeNextReplay(*s, name, bytes)) {
       const BoardPostResult result = PostReplay(s->address, bytes, s->cancel);
       if (s->cancel.load()) break;
@@ -40,6 +66,11 @@ bool BoardRunnerSends() {
 
 BoardSettings BoardRunnerSettings() {
   return LoadBoardSettings();
+}
+
+void ShowBoardOutcome(const BoardOutcome& outcome) {
+  std::fprintf(stderr, "%s\n", outcome.line.c_str());
+  if (!outcome.corner.empty()) ShowOverlayLater(outcome.corner);
 }
 
 void StartBoardRunner(const std::shared_ptr<BoardUploader::Shared>& s) {

@@ -17,10 +17,22 @@ BoardSettings LoadBoardSettings() {
   return settings;
 }
 
-std::string BoardRunsAddress(const BoardSettings& settings) {
+namespace {
+
+std::string BoardBase(const BoardSettings& settings) {
   std::string url = settings.url;
   while (!url.empty() && url.back() == '/') url.pop_back();
-  url += "/api/v1/runs?name=";
+  return url;
+}
+
+}  // namespace
+
+std::string BoardTicketAddress(const BoardSettings& settings, const std::string& mode) {
+  return BoardBase(settings) + "/api/v1/tickets?mode=" + mode;
+}
+
+std::string BoardRunsAddress(const BoardSettings& settings) {
+  std::string url = BoardBase(settings) + "/api/v1/runs?name=";
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (unsigned char c : settings.name) {
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||

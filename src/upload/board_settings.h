@@ -14,6 +14,9 @@ BoardSettings LoadBoardSettings();
 // The address a replay is posted to: url without a trailing slash, /api/v1/runs?name= and the
 // name percent-encoded (every byte but letters, digits and - . _ ~).
 std::string BoardRunsAddress(const BoardSettings& settings);
+// The address a ticket of mode ("normal" or "extra") is asked for at: url without a trailing
+// slash, /api/v1/tickets?mode= and mode.
+std::string BoardTicketAddress(const BoardSettings& settings, const std::string& mode);
 // Empty when the settings may be used for uploads, else why not in one line (Url not http://
 // or https://, or no Name).
 std::string BoardSettingsProblem(const BoardSettings& settings);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "files/whole_file.h"
-#include "platform/screen.h"
 #include "upload/board_queue.h"
 #include "upload/board_runner.h"
 #include "upload/sent_list.h"
@@ -70,7 +69,7 @@ bool BoardAnswerIsFinal(int status) {
 }
 
 BoardOutcome DescribeBoardAnswer(const std::string& file, int status, const std::string& body,
-                                 const std::string& error) {
+                                 const std::string& error, const std::string& note) {
   const std::string head = "kessaria: board: " + file + ": ";
   const std::string said = JsonText(body, "error");
   switch (status) {
@@ -80,13 +79,17 @@ BoardOutcome DescribeBoardAnswer(const std::string& file, int status, const std:
       // Kept, but not ranked: not from a ticket of the board's, or waiting for its review.
       const std::string status = JsonText(body, "status");
       if (status == "free") {
-        return {"kept as a free run",
-                head + "kept as a free run (" + JsonText(body, "reason") + ")"};
+        std::string kept = "kept as a free run";
+        const std::string reason = JsonText(body, "reason");
+        if (!reason.empty()) kept += ": " + reason;
+        if (!note.empty()) kept += " (" + note + ")";
+        return {kept, head + kept};
       }
       if (status == "held") return {"held for review", head + "held for review"};
       const long rank = JsonNumber(body, "rank");
-      const std::string r = rank > 0 ? std::to_string(rank) : "?";
-      return {"best " + r + " on the board", head + "on the board, rank " + r};
+      const std::string ranked =
+          "rank " + (rank > 0 ? std::to_string(rank) : "?") + " on the board";
+      return {ranked, head + ranked};
     }
     case 409:
       return {"already on the board", head + "already on the board"};
@@ -102,9 +105,14 @@ BoardOutcome DescribeBoardAnswer(const std::string& file, int status, const std:
 }
 
 BoardUploader::BoardUploader(const BoardSettings& settings, const fs::path& folder,
-                             BoardOutcomeSink sink)
+                             BoardOutcomeSink sink, bool tickets)
     : shared_(std::make_shared<Shared>()) {
   shared_->address = BoardRunsAddress(settings);
+  if (tickets) {
+    for (int mode = 0; mode < 2; ++mode) {
+      shared_->ticketAddress[mode] = BoardTicketAddress(settings, TicketModeName(mode));
+    }
+  }
   shared_->folder = folder;
   shared_->sink = std::move(sink);
   shared_->sent = ReadSentList(folder);
@@ -116,19 +124,47 @@ BoardUploader::~BoardUploader() {
   StopBoardRunner(shared_);
 }
 
-void BoardUploader::Add(const std::string& name) {
+void BoardUploader::Add(const std::string& name, const std::string& note) {
   if (!IsReplayListName(name)) return;
   {
     std::lock_guard lock(shared_->mutex);
     shared_->queue.push_back(name);
+    if (!note.empty()) shared_->notes[name] = note;
   }
   WakeBoardRunner(shared_);
+}
+
+std::optional<BoardTicket> BoardUploader::TakeTicket(int mode) {
+  if (mode < 0 || mode > 1 || shared_->ticketAddress[mode].empty()) return std::nullopt;
+  std::optional<BoardTicket> ticket = shared_->tickets.Take(mode, TicketShelf::Clock::now());
+  WakeBoardRunner(shared_);
+  return ticket;
+}
+
+bool BoardUploader::TicketsOffline(int mode) const {
+  return mode >= 0 && mode <= 1 && shared_->tickets.Offline(mode);
+}
+
+bool FetchDueTickets(BoardUploader::Shared& s,
+                     const std::function<BoardPostResult(const std::string&)>& post) {
+  if (s.ticketAddress[0].empty()) return true;
+  for (;;) {
+    auto next = TicketShelf::Clock::time_point::max();
+    const int mode = s.tickets.Due(TicketShelf::Clock::now(), next);
+    if (mode < 0) return true;
+    const BoardPostResult result = post(s.ticketAddress[mode]);
+    if (s.cancel.load()) return false;
+    s.tickets.Settle(mode, result, TicketShelf::Clock::now());
+  }
 }
 
 bool BoardUploader::WaitIdle(int timeoutMillis) {
   std::unique_lock lock(shared_->mutex);
   return shared_->wake.wait_for(lock, std::chrono::milliseconds(timeoutMillis), [&] {
-    return shared_->done || (!shared_->busy && shared_->queue.empty());
+    if (shared_->done) return true;
+    if (shared_->busy || !shared_->queue.empty()) return false;
+    return shared_->ticketAddress[0].empty() ||
+           !shared_->tickets.Pending(TicketShelf::Clock::now());
   });
 }
 
@@ -158,7 +194,16 @@ void SettleReplay(BoardUploader::Shared& s, const std::string& name,
       s.sink({"", std::string("kessaria: board: cannot write ") + kSentListName});
     }
   }
-  s.sink(DescribeBoardAnswer(name, result.status, result.body, result.error));
+  std::string note;
+  {
+    std::lock_guard lock(s.mutex);
+    const auto it = s.notes.find(name);
+    if (it != s.notes.end()) {
+      note = it->second;
+      if (final) s.notes.erase(it);
+    }
+  }
+  s.sink(DescribeBoardAnswer(name, result.status, result.body, result.error, note));
   if (!final) {
     // The board is down or busy: the rest waits for the next replay of this run, or the
     // next start.
@@ -176,8 +221,5 @@ std::unique_ptr<BoardUploader> StartBoardUploads(const fs::path& folder) {
                  problem.empty() ? "this build does not send replays" : problem.c_str());
     return nullptr;
   }
-  return std::make_unique<BoardUploader>(settings, folder, [](const BoardOutcome& outcome) {
-    std::fprintf(stderr, "%s\n", outcome.line.c_str());
-    if (!outcome.corner.empty()) ShowOverlayLater(outcome.corner);
-  });
+  return std::make_unique<BoardUploader>(settings, folder, ShowBoardOutcome, true);
 }

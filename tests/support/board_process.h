@@ -19,11 +19,12 @@ class BoardProcess {
   BoardProcess& operator=(const BoardProcess&) = delete;
   ~BoardProcess() { Stop(SIGTERM); }
 
-  // Starts program with args and --port 0; true once it says where it listens (within 20 s).
-  bool Start(const std::string& program, std::vector<std::string> args) {
+  // Starts program with args and --port port (0: a free one); true once it says where it
+  // listens (within 20 s).
+  bool Start(const std::string& program, std::vector<std::string> args, int port = 0) {
     args.insert(args.begin(), program);
     args.emplace_back("--port");
-    args.emplace_back("0");
+    args.emplace_back(std::to_string(port));
     int out[2];
     if (pipe(out) != 0) return false;
     pid_ = fork();

@@ -1,7 +1,8 @@
 // The game's board uploader against a real kessaria-board on loopback (SQLite): kept replays go
 // up under the configured name; with the board away the uploader lets go within a second and
 // sends at the next start; final answers are never sent again; a damaged board-sent.txt reads
-// as nothing sent; and without Url nothing starts.
+// as nothing sent; without Url nothing starts; and with tickets one of each mode is kept on
+// hand, or none when the board cannot be reached.
 #include "upload/board_uploader.h"
 
 #include <arpa/inet.h>
@@ -94,8 +95,8 @@ TEST_F(BoardUpload, KeptReplaysGoUpUnderTheNameOnceEach) {
     uploader.Add("20261216-120500-extra-20.krp");
     ASSERT_TRUE(uploader.WaitIdle(20000));
   }
-  EXPECT_EQ(outcomes.Corners(),
-            (std::vector<std::string>{"kept as a free run", "kept as a free run"}));
+  EXPECT_EQ(outcomes.Corners(), (std::vector<std::string>{"kept as a free run: no ticket",
+                                                          "kept as a free run: no ticket"}));
   for (const char* mode : {"normal", "extra"}) {
     const json runs = Board(board.Port(), mode)["runs"];
     ASSERT_EQ(runs.size(), 1u) << mode;
@@ -152,8 +153,53 @@ TEST_F(BoardUpload, ABoardThatDoesNotAnswerHoldsQuitUnderASecondAndTheReplayGoes
     BoardUploader uploader(Settings(board.Port(), "Cy"), replays_, later.Sink());
     ASSERT_TRUE(uploader.WaitIdle(20000));
   }
-  EXPECT_EQ(later.Corners(), std::vector<std::string>{"kept as a free run"});
+  EXPECT_EQ(later.Corners(), std::vector<std::string>{"kept as a free run: no ticket"});
   EXPECT_EQ(Board(board.Port(), "normal")["runs"][0]["name"], "Cy");
+}
+
+TEST_F(BoardUpload, WithTicketsOneOfEachModeIsOnHandAndTheNextFetchedOnceOneIsTaken) {
+  test_support::BoardProcess board;
+  ASSERT_TRUE(StartBoard(board));
+  Outcomes outcomes;
+  BoardUploader uploader(Settings(board.Port(), "Ed"), replays_, outcomes.Sink(), true);
+  ASSERT_TRUE(uploader.WaitIdle(20000));
+  const auto normal = uploader.TakeTicket(MODE_NORMAL);
+  const auto extra = uploader.TakeTicket(MODE_EXTRA);
+  ASSERT_TRUE(normal && extra);
+  EXPECT_EQ(normal->text.size(), 43u);
+  EXPECT_NE(normal->text, extra->text);
+  EXPECT_FALSE(uploader.TicketsOffline(MODE_NORMAL));
+  ASSERT_TRUE(uploader.WaitIdle(20000));
+  const auto again = uploader.TakeTicket(MODE_NORMAL);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again->text, normal->text);
+  EXPECT_FALSE(uploader.TakeTicket(2)) << "no such mode";
+
+  // Without tickets the uploader asks for none.
+  BoardUploader plain(Settings(board.Port(), "Ed"), replays_, outcomes.Sink());
+  ASSERT_TRUE(plain.WaitIdle(20000));
+  EXPECT_FALSE(plain.TakeTicket(MODE_NORMAL));
+  EXPECT_FALSE(plain.TicketsOffline(MODE_NORMAL));
+  EXPECT_TRUE(outcomes.Corners().empty());
+}
+
+TEST_F(BoardUpload, ABoardThatCannotBeReachedDealsNoTicketAndSaysSo) {
+  // A port nothing listens on: every connection is refused at once.
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(probe, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  close(probe);
+  Outcomes outcomes;
+  BoardUploader uploader(Settings(ntohs(address.sin_port), "Ed"), replays_, outcomes.Sink(), true);
+  ASSERT_TRUE(uploader.WaitIdle(20000));
+  EXPECT_FALSE(uploader.TakeTicket(MODE_NORMAL));
+  EXPECT_TRUE(uploader.TicketsOffline(MODE_NORMAL));
+  EXPECT_TRUE(uploader.TicketsOffline(MODE_EXTRA));
 }
 
 TEST_F(BoardUpload, RefusedAndKnownReplaysAreNeverSentAgain) {
@@ -179,7 +225,7 @@ TEST_F(BoardUpload, RefusedAndKnownReplaysAreNeverSentAgain) {
   }
   EXPECT_EQ(
       outcomes.Corners(),
-      (std::vector<std::string>{"kept as a free run", "already on the board",
+      (std::vector<std::string>{"kept as a free run: no ticket", "already on the board",
                                 "board: does not play as recorded", "board refused the replay"}));
   EXPECT_NE(outcomes.all[3].line.find("truncated"), std::string::npos) << outcomes.all[3].line;
   EXPECT_EQ(ReadSentList(replays_).size(), 4u);
@@ -241,18 +287,26 @@ TEST_F(BoardUpload, WithoutAUsableUrlNothingStarts) {
 }
 
 TEST(BoardAnswer, AStoredRunSaysWhetherItIsRankedFreeOrHeld) {
-  const std::pair<const char*, BoardOutcome> answers[] = {
-      {R"({"id":1,"status":"ranked","rank":3})",
-       {"best 3 on the board", "kessaria: board: f.krp: on the board, rank 3"}},
-      {R"({"id":1,"status":"free","reason":"no ticket"})",
-       {"kept as a free run", "kessaria: board: f.krp: kept as a free run (no ticket)"}},
-      {R"({"id":1,"status":"held"})",
-       {"held for review", "kessaria: board: f.krp: held for review"}},
+  struct Case {
+    const char* body;
+    const char* note;  // what the game adds of its own
+    const char* said;  // the corner message; the line is the file's name and it
   };
-  for (const auto& [body, outcome] : answers) {
-    const BoardOutcome said = DescribeBoardAnswer("f.krp", 201, body, "");
-    EXPECT_EQ(said.corner, outcome.corner) << body;
-    EXPECT_EQ(said.line, outcome.line) << body;
+  const Case cases[] = {
+      {R"({"id":1,"status":"ranked","rank":3})", "", "rank 3 on the board"},
+      {R"({"id":1,"status":"ranked","rank":3})", "offline", "rank 3 on the board"},
+      {R"({"id":1,"status":"free","reason":"no ticket"})", "", "kept as a free run: no ticket"},
+      {R"({"id":1,"status":"free","reason":"no ticket"})", "offline",
+       "kept as a free run: no ticket (offline)"},
+      {R"({"id":1,"status":"free","reason":"ticket expired"})", "",
+       "kept as a free run: ticket expired"},
+      {R"({"id":1,"status":"free"})", "", "kept as a free run"},
+      {R"({"id":1,"status":"held"})", "", "held for review"},
+  };
+  for (const Case& c : cases) {
+    const BoardOutcome said = DescribeBoardAnswer("f.krp", 201, c.body, "", c.note);
+    EXPECT_EQ(said.corner, c.said) << c.body << " " << c.note;
+    EXPECT_EQ(said.line, std::string("kessaria: board: f.krp: ") + c.said) << c.body;
   }
 }
 

@@ -21,7 +21,7 @@ const kBest = 12345;  // the best score written into the browser's storage
 const kFirstFrameGoalMs = 1500;
 const kPageFiles = ["index.html", "touch.js", "kessaria.js", "kessaria.wasm", "kessaria.data", "manifest.json",
                     "sw.js", "kessaria-192.png", "kessaria-512.png"];
-const kMaxPageBytes = 4000000;
+const kMaxPageBytes = 4050000;
 
 const failures = [];
 const dialogs = [];

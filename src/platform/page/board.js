@@ -1,14 +1,16 @@
 // The board in the browser. Where the game's kept replays go: the page's own Board setting,
 // kept in the browser's storage (an address, or empty for the board that serves this page,
 // and a name), found before the game starts; then the posts themselves, made with fetch for the
-// game's uploader, which hands each answer back to the game. Nothing is sent when no board is
+// game's uploader, which hands each answer back to the game, and the tickets the game asks for
+// ahead of its stages. What became of each run is said on the page's status line. Nothing is sent when no board is
 // set or found. A small panel (the Board button) changes the setting.
 (function () {
   var storageKey = "kessaria.board";
   var defaultName = "Anonymous";
   var probeMs = 3000;
   var postMs = 30000;
-  var board = { url: "", name: "", answer: "", error: "" };
+  var ticketMs = 15000;
+  var board = { url: "", name: "", answer: "", error: "", ticketAnswer: "", ticketError: "" };
   Module["kessariaBoard"] = board;
 
   function setting() {
@@ -54,6 +56,26 @@
         return response.text().then(function (text) { answer(response.status, text.slice(0, 65536), ""); });
       })
       .catch(function (e) { answer(0, "", String((e && e.message) || e)); });
+  };
+
+  // Asks for one ticket for the game's uploader; the answer (or why none came) goes back to it.
+  board.ticket = function (address) {
+    var answer = function (status, body, error) {
+      board.ticketAnswer = body;
+      board.ticketError = error;
+      if (!ABORT && Module["_kessaria_ticket_answer"]) Module["_kessaria_ticket_answer"](status);
+    };
+    fetchWithin(address, { method: "POST", cache: "no-store", credentials: "omit" }, ticketMs)
+      .then(function (response) {
+        return response.text().then(function (text) { answer(response.status, text.slice(0, 4096), ""); });
+      })
+      .catch(function (e) { answer(0, "", String((e && e.message) || e)); });
+  };
+
+  // What became of a run sent, in words on the page's status line.
+  board.tell = function (text) {
+    var status = document.getElementById("status");
+    if (status) status.textContent = text;
   };
 
   var preRun = Module["preRun"] || [];

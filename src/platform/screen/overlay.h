@@ -12,7 +12,8 @@ struct PixelRect;
 // How long a message stays, in milliseconds.
 constexpr int kOverlayMillis = 1000;
 
-// Shows text (letters, digits, space and . : - /) from now on, replacing any message.
+// Shows text (letters, digits, space and . : - / ( ) ', at most 52 characters) from now on,
+// replacing any message.
 void ShowOverlay(const std::string& text);
 // Drops the message, shown or waiting: it belongs to the window that closes.
 void ClearOverlay();

@@ -1,6 +1,8 @@
-// The scene loop: loads the best scores, runs one scene after another, saves the best scores.
+// The scene loop: loads the best scores, runs one scene after another, saves the best scores
+// after every game that raised them and at the end.
 #include "app/scene_loop.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -37,6 +39,14 @@ void SaveBestScores() {
   if (g_hiscore[MODE_NORMAL] > 0) SaveHiscore(g_hiscore);
 }
 
+// A game that raised a best is saved as soon as it ends, before the title shows it: a page in
+// a browser can be closed at any moment, and a program can be killed.
+void SaveBestScoresRaisedSince(const int32_t before[2]) {
+  if (g_hiscore[MODE_NORMAL] > before[MODE_NORMAL] || g_hiscore[MODE_EXTRA] > before[MODE_EXTRA]) {
+    SaveBestScores();
+  }
+}
+
 }  // namespace
 
 void AppMain() {
@@ -63,7 +73,9 @@ void AppMain() {
         break;
       case SCENE_STAGE:
         if (g_stageNumber == 1) {
+          const int32_t before[2] = {g_hiscore[MODE_NORMAL], g_hiscore[MODE_EXTRA]};
           Visit<scStageFire>();
+          SaveBestScoresRaisedSince(before);
         } else {
           g_nextScene = SCENE_EXIT;
         }

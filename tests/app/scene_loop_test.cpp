@@ -87,6 +87,41 @@ TEST_F(SceneLoopTest, TitleToStageAndBackToAFreshTitle) {
   EXPECT_EQ(ReadFile("hisc.sav"), Bytes("tovrek\0\xE8\x03\0\0\x05\0\0\0\0\0", 17));
 }
 
+// A game that raises a best saves it when it ends, before the title comes back (a page can be
+// closed, a program killed, at any moment after); one that raises none leaves the file alone.
+struct RaisedBest {
+  int32_t normal, extra;  // the bests the game leaves, or 0 where it raises none
+  Bytes atTitle;          // hisc.sav when the title shows again
+};
+class SceneLoopBestTest : public SceneLoopTest, public testing::WithParamInterface<RaisedBest> {};
+
+TEST_P(SceneLoopBestTest, AGameThatRaisesABestSavesItBeforeTheTitle) {
+  std::ofstream("hisc.sav", std::ios::binary) << Bytes("tovrek\0\x05\0\0\0\x09\0\0\0", 15);
+  std::optional<Bytes> atTitle;
+  Run([&](int frame) {
+    if (StageVisits() == 0) return frame % 2 == 0 ? Holding({KEY_Z}) : ScriptInput{};
+    if (TitleVisits() == 1) {
+      // As a miss that ends the game raises the mode's best.
+      if (GetParam().normal) g_hiscore[MODE_NORMAL] = GetParam().normal;
+      if (GetParam().extra) g_hiscore[MODE_EXTRA] = GetParam().extra;
+      return frame % 100 == 0 ? Holding({KEY_F12}) : ScriptInput{};
+    }
+    if (!atTitle) atTitle = ReadFile("hisc.sav");
+    return Holding({KEY_ESCAPE});
+  });
+  EXPECT_EQ(TitleVisits(), 2);
+  EXPECT_EQ(atTitle, GetParam().atTitle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bests, SceneLoopBestTest,
+    testing::Values(RaisedBest{7, 0, Bytes("tovrek\0\x07\0\0\0\x09\0\0\0", 15)},
+                    RaisedBest{0, 11, Bytes("tovrek\0\x05\0\0\0\x0B\0\0\0", 15)},
+                    RaisedBest{0, 0, Bytes("tovrek\0\x05\0\0\0\x09\0\0\0", 15)}),
+    [](const testing::TestParamInfo<RaisedBest>& info) {
+      return info.param.normal ? "Normal" : info.param.extra ? "Extra" : "None";
+    });
+
 // A scene's pictures are released when its visit ends: the stage loads without the title's,
 // and the title comes back without the stage's.
 TEST_F(SceneLoopTest, EachVisitHoldsOnlyItsOwnPictures) {

@@ -1,5 +1,5 @@
 // The scene loop: loads the best scores, runs one scene after another, saves the best scores
-// after every game that raised them and at the end.
+// after every game that raised them and at the end, and volumes changed by then as a game ends.
 #include "app/scene_loop.h"
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "platform/leave_handler.h"
 #include "scene/scene.h"
 #include "settings/hiscore.h"
+#include "settings/volume_settings.h"
 #include "stage/stage_scene.h"
 #include "title/title.h"
 #include "upload/board_uploader.h"
@@ -47,6 +48,20 @@ void SaveBestScoresRaisedSince(const int32_t before[2]) {
   }
 }
 
+// The volumes as config.ini last had them; those changed since are written back as a game ends
+// (the program's end writes them all).
+struct SavedVolumes {
+  int32_t music = g_musicVolume;
+  int32_t wav = g_wavVolume;
+
+  void SaveChanged() {
+    if (g_musicVolume != music) SaveMusicVolume();
+    if (g_wavVolume != wav) SaveWavVolume();
+    music = g_musicVolume;
+    wav = g_wavVolume;
+  }
+};
+
 }  // namespace
 
 void AppMain() {
@@ -66,6 +81,7 @@ void AppMain() {
       StartBoardUploads(std::filesystem::current_path(ec) / "replays");
   if (board) replays.SetSavedHook([&board](const std::string& name) { board->Add(name); });
   SetStageInputTap(&replays);
+  SavedVolumes volumes;
   while (g_nextScene != SCENE_EXIT) {
     switch (g_nextScene) {
       case SCENE_TITLE:
@@ -76,6 +92,7 @@ void AppMain() {
           const int32_t before[2] = {g_hiscore[MODE_NORMAL], g_hiscore[MODE_EXTRA]};
           Visit<scStageFire>();
           SaveBestScoresRaisedSince(before);
+          volumes.SaveChanged();
         } else {
           g_nextScene = SCENE_EXIT;
         }

@@ -1,6 +1,7 @@
 // The scene loop: which scenes run, first play, and when the best scores are written.
 #include "app/scene_loop.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "platform/scripted.h"
 #include "scene/input_state.h"
 #include "scene/scene.h"
+#include "settings/volume_settings.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -121,6 +123,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RaisedBest>& info) {
       return info.param.normal ? "Normal" : info.param.extra ? "Extra" : "None";
     });
+
+// A volume changed by the time a game ends is in config.ini when the title shows again; one left
+// as it was is not written.
+TEST_F(SceneLoopTest, AVolumeChangedByAGameEndIsSavedBeforeTheTitle) {
+  std::optional<Bytes> atTitle;
+  const int32_t wav = g_wavVolume;
+  Run([&](int frame) {
+    if (StageVisits() == 0) return frame % 2 == 0 ? Holding({KEY_Z}) : ScriptInput{};
+    if (TitleVisits() == 1) {
+      g_wavVolume = 64;  // as the volume keys set it
+      return frame % 100 == 0 ? Holding({KEY_F12}) : ScriptInput{};
+    }
+    if (!atTitle) atTitle = ReadFile("config.ini");
+    return Holding({KEY_ESCAPE});
+  });
+  g_wavVolume = wav;
+  ASSERT_TRUE(atTitle.has_value());
+  EXPECT_NE(atTitle->find("Wav=64"), std::string::npos) << *atTitle;
+  EXPECT_EQ(atTitle->find("Music"), std::string::npos) << *atTitle;
+}
 
 // A scene's pictures are released when its visit ends: the stage loads without the title's,
 // and the title comes back without the stage's.

@@ -1,8 +1,10 @@
 // Drives the web build in headless Chromium over its DevTools protocol: the title's and the stage's
 // pixels, sound after the first key, a best score kept across reloads, the page's key capture,
 // the board that serves the page (web-test-board.js), a game's saves kept when the page is left
-// as it ends (web-test-saves.js), and the start-up time and frame rate as figures;
-// web-test-touch.js plays it by touch and web-test-install.js checks it as an installed app. Usage: node web-test.js <the page's folder, build-web/page>
+// as it ends (web-test-saves.js), a hidden page standing still (web-test-hidden.js), and the
+// start-up time and frame rate as figures;
+// web-test-touch.js plays it by touch and web-test-install.js checks it as an installed app.
+// Usage: node web-test.js <the page's folder, build-web/page>
 "use strict";
 const { spawn } = require("child_process");
 const fs = require("fs");
@@ -478,6 +480,8 @@ async function main() {
 
     await require("./web-test-saves")({ url, launch, open, check, waitFor, waitForScreen,
                                         titleShowsBest, press, sleep });
+    await require("./web-test-hidden")({ browser, url, open, check, waitFor, waitForScreen, press,
+                                         sleep });
     await require("./web-test-touch.js")({ browser, url, folder, root, check, waitFor, sleep,
                                            installPixelHelpers, catchers });
     await require("./web-test-board")({ browser, folder, open, check, press, waitFor, waitForScreen,

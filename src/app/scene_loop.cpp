@@ -1,6 +1,8 @@
-// The scene loop: loads the best scores, runs one scene after another, saves the best scores.
+// The scene loop: loads the best scores, runs one scene after another, saves the best scores
+// after every game that raised them and at the end, and volumes changed by then as a game ends.
 #include "app/scene_loop.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -12,6 +14,7 @@
 #include "platform/leave_handler.h"
 #include "scene/scene.h"
 #include "settings/hiscore.h"
+#include "settings/volume_settings.h"
 #include "stage/stage_scene.h"
 #include "title/title.h"
 #include "upload/board_uploader.h"
@@ -38,6 +41,28 @@ void SaveBestScores() {
   if (g_hiscore[MODE_NORMAL] > 0) SaveHiscore(g_hiscore);
 }
 
+// A game that raised a best is saved as soon as it ends, before the title shows it: a page in
+// a browser can be closed at any moment, and a program can be killed.
+void SaveBestScoresRaisedSince(const int32_t before[2]) {
+  if (g_hiscore[MODE_NORMAL] > before[MODE_NORMAL] || g_hiscore[MODE_EXTRA] > before[MODE_EXTRA]) {
+    SaveBestScores();
+  }
+}
+
+// The volumes as config.ini last had them; those changed since are written back as a game ends
+// (the program's end writes them all).
+struct SavedVolumes {
+  int32_t music = g_musicVolume;
+  int32_t wav = g_wavVolume;
+
+  void SaveChanged() {
+    if (g_musicVolume != music) SaveMusicVolume();
+    if (g_wavVolume != wav) SaveWavVolume();
+    music = g_musicVolume;
+    wav = g_wavVolume;
+  }
+};
+
 }  // namespace
 
 void AppMain() {
@@ -63,6 +88,7 @@ void AppMain() {
         [&board, &tickets](const std::string& name) { board->Add(name, tickets->LastNote()); });
   }
   SetStageInputTap(&replays);
+  SavedVolumes volumes;
   while (g_nextScene != SCENE_EXIT) {
     switch (g_nextScene) {
       case SCENE_TITLE:
@@ -70,7 +96,10 @@ void AppMain() {
         break;
       case SCENE_STAGE:
         if (g_stageNumber == 1) {
+          const int32_t before[2] = {g_hiscore[MODE_NORMAL], g_hiscore[MODE_EXTRA]};
           Visit<scStageFire>();
+          SaveBestScoresRaisedSince(before);
+          volumes.SaveChanged();
         } else {
           g_nextScene = SCENE_EXIT;
         }

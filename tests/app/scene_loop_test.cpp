@@ -1,6 +1,7 @@
 // The scene loop: which scenes run, first play, and when the best scores are written.
 #include "app/scene_loop.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "platform/scripted.h"
 #include "scene/input_state.h"
 #include "scene/scene.h"
+#include "settings/volume_settings.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -85,6 +87,61 @@ TEST_F(SceneLoopTest, TitleToStageAndBackToAFreshTitle) {
   EXPECT_EQ(g_hiscore[MODE_NORMAL], 1000);
   EXPECT_EQ(g_hiscore[MODE_EXTRA], 5);
   EXPECT_EQ(ReadFile("hisc.sav"), Bytes("tovrek\0\xE8\x03\0\0\x05\0\0\0\0\0", 17));
+}
+
+// A game that raises a best saves it when it ends, before the title comes back (a page can be
+// closed, a program killed, at any moment after); one that raises none leaves the file alone.
+struct RaisedBest {
+  int32_t normal, extra;  // the bests the game leaves, or 0 where it raises none
+  Bytes atTitle;          // hisc.sav when the title shows again
+};
+class SceneLoopBestTest : public SceneLoopTest, public testing::WithParamInterface<RaisedBest> {};
+
+TEST_P(SceneLoopBestTest, AGameThatRaisesABestSavesItBeforeTheTitle) {
+  std::ofstream("hisc.sav", std::ios::binary) << Bytes("tovrek\0\x05\0\0\0\x09\0\0\0", 15);
+  std::optional<Bytes> atTitle;
+  Run([&](int frame) {
+    if (StageVisits() == 0) return frame % 2 == 0 ? Holding({KEY_Z}) : ScriptInput{};
+    if (TitleVisits() == 1) {
+      // As a miss that ends the game raises the mode's best.
+      if (GetParam().normal) g_hiscore[MODE_NORMAL] = GetParam().normal;
+      if (GetParam().extra) g_hiscore[MODE_EXTRA] = GetParam().extra;
+      return frame % 100 == 0 ? Holding({KEY_F12}) : ScriptInput{};
+    }
+    if (!atTitle) atTitle = ReadFile("hisc.sav");
+    return Holding({KEY_ESCAPE});
+  });
+  EXPECT_EQ(TitleVisits(), 2);
+  EXPECT_EQ(atTitle, GetParam().atTitle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bests, SceneLoopBestTest,
+    testing::Values(RaisedBest{7, 0, Bytes("tovrek\0\x07\0\0\0\x09\0\0\0", 15)},
+                    RaisedBest{0, 11, Bytes("tovrek\0\x05\0\0\0\x0B\0\0\0", 15)},
+                    RaisedBest{0, 0, Bytes("tovrek\0\x05\0\0\0\x09\0\0\0", 15)}),
+    [](const testing::TestParamInfo<RaisedBest>& info) {
+      return info.param.normal ? "Normal" : info.param.extra ? "Extra" : "None";
+    });
+
+// A volume changed by the time a game ends is in config.ini when the title shows again; one left
+// as it was is not written.
+TEST_F(SceneLoopTest, AVolumeChangedByAGameEndIsSavedBeforeTheTitle) {
+  std::optional<Bytes> atTitle;
+  const int32_t wav = g_wavVolume;
+  Run([&](int frame) {
+    if (StageVisits() == 0) return frame % 2 == 0 ? Holding({KEY_Z}) : ScriptInput{};
+    if (TitleVisits() == 1) {
+      g_wavVolume = 64;  // as the volume keys set it
+      return frame % 100 == 0 ? Holding({KEY_F12}) : ScriptInput{};
+    }
+    if (!atTitle) atTitle = ReadFile("config.ini");
+    return Holding({KEY_ESCAPE});
+  });
+  g_wavVolume = wav;
+  ASSERT_TRUE(atTitle.has_value());
+  EXPECT_NE(atTitle->find("Wav=64"), std::string::npos) << *atTitle;
+  EXPECT_EQ(atTitle->find("Music"), std::string::npos) << *atTitle;
 }
 
 // A scene's pictures are released when its visit ends: the stage loads without the title's,

@@ -1,8 +1,10 @@
 // Drives the web build in headless Chromium over its DevTools protocol: the title's and the stage's
 // pixels, sound after the first key, a best score kept across reloads, the page's key capture,
-// the board that serves the page (web-test-board.js), and the start-up time and frame rate as
-// figures; web-test-touch.js plays it by touch and web-test-install.js checks it as an installed
-// app. Usage: node web-test.js <the page's folder, build-web/page>
+// the board that serves the page (web-test-board.js), a game's saves kept when the page is left
+// as it ends (web-test-saves.js), a hidden page standing still (web-test-hidden.js), and the
+// start-up time and frame rate as figures;
+// web-test-touch.js plays it by touch and web-test-install.js checks it as an installed app.
+// Usage: node web-test.js <the page's folder, build-web/page>
 "use strict";
 const { spawn } = require("child_process");
 const fs = require("fs");
@@ -371,8 +373,15 @@ async function main() {
     check(removed.ok, "a damaged hisc.sav is reported and removed from the browser's storage",
           `${dialogs.length} message(s), stored copy ${removed.stored}`);
 
-    // A best score in the browser's storage, as a saved game leaves it.
-    await page.evaluate(async (best) => {
+    // A best score in the browser's storage, as a saved game leaves it: the saves of one frame
+    // are written to the browser's storage together, once.
+    const writes = await page.evaluate(async (best) => {
+      const syncfs = Module.FS.syncfs;
+      const counted = { read: 0, write: 0 };
+      Module.FS.syncfs = (populate, done) => {
+        ++counted[populate ? "read" : "write"];
+        return syncfs(populate, done);
+      };
       const bytes = new Uint8Array([0x74, 0x6f, 0x76, 0x72, 0x65, 0x6b, 0, best & 255, (best >> 8) & 255,
                                     (best >> 16) & 255, (best >>> 24) & 255, 0, 0, 0, 0]);
       Module.FS.writeFile("/hisc.sav", bytes);
@@ -383,9 +392,14 @@ async function main() {
       Module.FS.writeFile("/replays/kept-test.krp", new Uint8Array([1, 2, 3]));
       Module.kessariaStorage.keep("/replays/kept-test.krp");
       await Module.kessariaStorage.idle();
+      Module.FS.syncfs = syncfs;
       Module.FS.writeFile("/kessaria-saves/loose-test.krp", new Uint8Array([4, 5]));
       await new Promise((resolve) => Module.FS.syncfs(false, resolve));
+      return counted;
     }, kBest);
+    check(writes.read === 1 && writes.write === 1,
+          "two saves in a row: the storage read once (for the best's merge) and written once",
+          JSON.stringify(writes));
     await page.close();
 
     // Second visit: the title shows that best score.
@@ -464,6 +478,10 @@ async function main() {
           `stored best ${kept.best}`);
     await page.close();
 
+    await require("./web-test-saves")({ url, launch, open, check, waitFor, waitForScreen,
+                                        titleShowsBest, press, sleep });
+    await require("./web-test-hidden")({ browser, url, open, check, waitFor, waitForScreen, press,
+                                         sleep });
     await require("./web-test-touch.js")({ browser, url, folder, root, check, waitFor, sleep,
                                            installPixelHelpers, catchers });
     await require("./web-test-board")({ browser, folder, open, check, press, waitFor, waitForScreen,

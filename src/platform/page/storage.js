@@ -1,9 +1,10 @@
 // Saved files in the browser. Before the game starts, the IndexedDB-backed folder is mounted and
 // read from the browser's storage, and its files are copied to the same places under the current
-// folder, where the game reads config.ini and hisc.sav and finds its replays/. After every save the game hands the file to keep(), which
-// copies it into the folder and writes the folder back to the browser's storage; a file the game
-// removes (a damaged hisc.sav) goes to forget(), which removes it there too. Two tabs share the
-// storage: a saved hisc.sav keeps the higher best of each mode of the two.
+// folder, where the game reads config.ini and hisc.sav and finds its replays/. After every save the
+// game hands the file to keep(), which copies it into the folder and writes the folder back to the
+// browser's storage at once (the saves of one frame, such as a game's end, in one write); a file
+// the game removes (a damaged hisc.sav) goes to forget(), which removes it there too. Two tabs
+// share the storage: a saved hisc.sav keeps the higher best of each mode of the two.
 (function () {
   var folder = "/kessaria-saves";
   var writing = Promise.resolve();
@@ -74,12 +75,27 @@
     });
   }
 
-  // Runs work after every step started before, then writes the folder back: one step at a time,
-  // so a step that reads the storage never undoes one that has not been written yet.
-  function queue(work) {
-    writing = writing.then(work).then(function () {
-      return sync(false);
-    });
+  // The steps waiting for the next write, and whether one of them needs the storage read first.
+  var waiting = null;
+
+  // Runs work after every write started before, then writes the folder back. Steps queued before
+  // that write starts (the saves of one frame) share it: the storage is read first when a step
+  // needs it (before any step of the batch changes the folder, so the read undoes none), then
+  // every step runs in order, then one write. One batch at a time, so a read never undoes a step
+  // that has not been written yet.
+  function queue(work, readFirst) {
+    if (!waiting) {
+      var batch = waiting = { steps: [], readFirst: false };
+      writing = writing.then(function () {
+        waiting = null;  // steps queued from now on wait for the next write
+        return (batch.readFirst ? sync(true) : Promise.resolve()).then(function () {
+          batch.steps.forEach(function (step) { step(); });
+          return sync(false);
+        });
+      });
+    }
+    waiting.steps.push(work);
+    if (readFirst) waiting.readFirst = true;
   }
 
   // The two best scores of a hiscore file (the magic, any bytes up to the first 0x00, then two
@@ -121,17 +137,15 @@
       var stored = folder + "/" + name;
       var merge = name === "hisc.sav";
       queue(function () {
-        return (merge ? sync(true) : Promise.resolve()).then(function () {
-          try {
-            var bytes = FS.readFile(path, { encoding: "binary" });
-            if (merge) bytes = withHigherBests(bytes, readIfThere(stored));
-            FS.mkdirTree(PATH.dirname(stored));
-            FS.writeFile(stored, bytes, { encoding: "binary" });
-          } catch (e) {
-            console.warn("kessaria: " + path + " not kept in the browser's storage", e);
-          }
-        });
-      });
+        try {
+          var bytes = FS.readFile(path, { encoding: "binary" });
+          if (merge) bytes = withHigherBests(bytes, readIfThere(stored));
+          FS.mkdirTree(PATH.dirname(stored));
+          FS.writeFile(stored, bytes, { encoding: "binary" });
+        } catch (e) {
+          console.warn("kessaria: " + path + " not kept in the browser's storage", e);
+        }
+      }, merge);
     },
     // Removes the stored copy of the file at path (if there is one) and writes the folder back.
     forget: function (path) {

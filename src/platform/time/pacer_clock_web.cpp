@@ -6,10 +6,16 @@
 
 namespace {
 
-// Resolves at the browser's next animation frame. While the page is hidden no frame comes, and
-// the game stands still, as it does in a minimised window on the desktop.
+// Resolves at the browser's next animation frame while the page shows. While it is hidden the
+// game stands still, as it does in an inactive window on the desktop: the wait ends only once
+// the page shows again, even in a browser that goes on giving a hidden page frames. The pacer
+// then starts its schedule anew, so no frame is caught up.
 // clang-format off
 EM_ASYNC_JS(void, WaitForAnimationFrame, (), {
+  while (document.hidden) {
+    await new Promise(resolve => document.addEventListener("visibilitychange", resolve,
+                                                           { once: true }));
+  }
   await new Promise(resolve => requestAnimationFrame(resolve));
 });
 // clang-format on

@@ -70,8 +70,10 @@ const std::vector<BoardMigration> kMigrations = {
         " dealt {bigint} NOT NULL,"
         " run {bigint} REFERENCES runs (id))",
         "CREATE INDEX tickets_dealt ON tickets (dealt)",
-        "ALTER TABLE runs ADD COLUMN status SMALLINT NOT NULL DEFAULT 1"
-        " CHECK (status IN (0, 1, 2, 3))",
+        // One statement over two lines, not two statements missing a comma:
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
+        "ALTER TABLE runs ADD COLUMN status SMALLINT NOT NULL DEFAULT 1 "
+        "CHECK (status IN (0, 1, 2, 3))",
         "ALTER TABLE runs ADD COLUMN reason TEXT NOT NULL DEFAULT ''",
         "UPDATE runs SET reason = 'no ticket'",
         "DROP INDEX runs_board",

@@ -420,6 +420,7 @@ class PostgresBoardStore : public BoardStore {
     std::vector<RunRow> rows;
     const Result page(c->Run(
         "by_status", Params().Add(mode).Add(static_cast<int64_t>(status)).Add(limit).Add(offset)));
+    rows.reserve(static_cast<size_t>(page.Rows()));
     for (int i = 0; i < page.Rows(); ++i) rows.push_back(RowFrom(page, i));
     return rows;
   }
@@ -445,7 +446,7 @@ class PostgresBoardStore : public BoardStore {
     PostgresSteps steps(*c);
     // The run's row locked first, so that two changes to one run take turns.
     Result lock(c->RunSql("SELECT 1 FROM runs WHERE id = $1 FOR UPDATE", Params().Add(id)));
-    const std::string error = ChangeStoredRun(steps, id, change, text, who, atMs);
+    std::string error = ChangeStoredRun(steps, id, change, text, who, atMs);
     if (error.empty()) t.Commit();
     return error;
   }

@@ -402,7 +402,7 @@ class SqliteBoardStore : public BoardStore {
     auto c = pool_.Borrow();
     Transaction t(c->db, "BEGIN IMMEDIATE");
     SqliteSteps steps(*c);
-    const std::string error = ChangeStoredRun(steps, id, change, text, who, atMs);
+    std::string error = ChangeStoredRun(steps, id, change, text, who, atMs);
     if (error.empty()) t.Commit();
     return error;
   }

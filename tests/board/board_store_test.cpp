@@ -224,6 +224,7 @@ TEST(BoardStore, TicketsDecideWhatRanksAndEachRanksOneRun) {
     store->DealTicket(ticket, 0, 9, kDealt, 0);
     std::vector<AddedRun> added(2);
     std::vector<std::thread> racers;
+    racers.reserve(2);
     for (int i = 0; i < 2; ++i) {
       racers.emplace_back([&, i] {
         NewRun run = MakeRun(0, 300, 7000 + 2 * round + i);

@@ -82,7 +82,7 @@ inline std::vector<uint8_t> TicketedBotRun(httplib::Client& client, const std::s
                                           " WHERE hash = " + TicketHashLiteral(ticket->text)),
               "");
   }
-  const std::vector<uint8_t> bytes =
+  std::vector<uint8_t> bytes =
       WithTicketText(RecordBotReplay(mode, seed.value_or(ticket->seed), botFrames), ticket->text);
   EXPECT_EQ(AgeTicket(db, ticket->text, int64_t{ReplayFrames(bytes)} * 1000 / 60 + 1000), "");
   return bytes;

@@ -25,11 +25,11 @@ ByteRange ParseByteRange(std::string_view header, uint64_t size) {
   header = Trim(header);
   constexpr std::string_view kUnit = "bytes=";
   if (header.substr(0, kUnit.size()) != kUnit) return whole;
-  const std::string_view spec = Trim(header.substr(kUnit.size()));
-  if (spec.find(',') != std::string_view::npos) return whole;
-  const size_t dash = spec.find('-');
+  const std::string_view ranges = Trim(header.substr(kUnit.size()));
+  if (ranges.find(',') != std::string_view::npos) return whole;
+  const size_t dash = ranges.find('-');
   if (dash == std::string_view::npos) return whole;
-  const std::string_view from = Trim(spec.substr(0, dash)), to = Trim(spec.substr(dash + 1));
+  const std::string_view from = Trim(ranges.substr(0, dash)), to = Trim(ranges.substr(dash + 1));
   ByteRange part;
   part.kind = ByteRange::kPart;
   uint64_t a = 0, b = 0;

@@ -17,19 +17,6 @@
 
 namespace {
 
-NewRun MakeRun(uint8_t mode, int32_t score, int n) {
-  NewRun run;
-  run.mode = mode;
-  run.name = "run " + std::to_string(n);
-  run.score = score;
-  run.frames = 100;
-  run.submittedMs = 1000 + n;
-  run.hash[0] = static_cast<uint8_t>(n);
-  run.hash[1] = static_cast<uint8_t>(n >> 8);
-  run.hash[2] = static_cast<uint8_t>(n >> 16);
-  return run;
-}
-
 // Reads from fd until it has lines lines or the end, for 30 s at most.
 std::string ReadLines(int fd, int lines) {
   std::string out;
@@ -90,7 +77,11 @@ TEST(BoardStore, TheWriteCheckSeesADiskThatIsFull) {
   const std::string first = ReadLines(up[0], 2);
   // Another writer grows the log past the child's limit: the disk is full for the child.
   auto store = OpenBoardStore(db, 1);
-  NewRun big = MakeRun(0, 10, 77);
+  NewRun big;  // a run with a large replay, only to grow the log
+  big.name = "big";
+  big.score = 10;
+  big.frames = 100;
+  big.hash.fill(0x77);
   big.replay.assign(64 * 1024, 0x5a);
   store->ImportRuns({big});
   EXPECT_EQ(write(down[1], "g", 1), 1);

@@ -18,4 +18,10 @@ fi
 if [ ! -d "$HERE/node_modules/puppeteer-core" ]; then
   (cd "$HERE" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
 fi
-exec node "$HERE/web-test.js" "$BUILD"
+node "$HERE/web-test.js" "$BUILD"
+# The tests on Node's own runner (tests/web/), one file at a time: each starts its own browser.
+TESTS="$(cd "$HERE/../../tests/web" && pwd)"
+for file in "$TESTS"/*.test.js; do
+  [ -e "$file" ] || continue
+  KESSARIA_PAGE="$BUILD" NODE_PATH="$HERE/node_modules" node --test "$file"
+done

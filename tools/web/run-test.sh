@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # make web-test: installs Debian's npm when missing and the test's npm packages once (no browser
-# download), then drives the page in $1 (build-web/page) with the system's chromium.
+# download), then drives the page in $1 (build-web/page) with the system's chromium: web-test.js,
+# then each file of tests/web/ on Node's own runner.
 # --list prints the Debian package it installs when missing (npm, when the machine has none).
 set -euo pipefail
 if [ "${1:-}" = "--list" ]; then

@@ -60,16 +60,18 @@ check() {
     failed+=("$name")
   fi
 }
-# on <command> <files>...: the command on the files; with none, nothing to find.
+# on <list> <command>...: the command on the files of the named list; with none, nothing to find.
 on() {
-  [ "$#" -gt 1 ] || return 0
-  "$@"
+  local -n list=$1
+  shift
+  [ "${#list[@]}" -gt 0 ] || return 0
+  "$@" "${list[@]}"
 }
 # ESLint on the files, then on each template with its @PLACEHOLDERS@ as null (lines kept).
 eslint_all() {
   local eslint=("$HERE/node_modules/.bin/eslint" --config "$HERE/eslint.config.mjs"
     --no-warn-ignored --max-warnings 0) status=0 template
-  on "${eslint[@]}" "${js[@]}" || status=1
+  on js "${eslint[@]}" || status=1
   for template in "${js_templates[@]}"; do
     sed 's/@[A-Z_][A-Z0-9_]*@/null/g' "$template" |
       "${eslint[@]}" --stdin --stdin-filename "$template" || status=1
@@ -79,10 +81,10 @@ eslint_all() {
 
 check "include order (tools/ci/check-layers.py)" python3 "$HERE/../ci/check-layers.py" "$ROOT"
 check "C++ format (clang-format-14, ${#cpp[@]} files)" \
-  on clang-format-14 --dry-run -Werror "${cpp[@]}"
-check "shell (shellcheck, ${#shell[@]} files)" on shellcheck -f gcc "${shell[@]}"
+  on cpp clang-format-14 --dry-run -Werror
+check "shell (shellcheck, ${#shell[@]} files)" on shell shellcheck -f gcc
 check "JavaScript (ESLint, $((${#js[@]} + ${#js_templates[@]})) files)" eslint_all
-check "Python (flake8, ${#python[@]} files)" on flake8 "${python[@]}"
+check "Python (flake8, ${#python[@]} files)" on python flake8
 
 if [ "${#failed[@]}" -gt 0 ]; then
   printf '== lint failed: %s\n' "${failed[@]}"

@@ -20,7 +20,7 @@ libpq-dev libicu-dev libboost1.81-dev"
 # ESLint (a machine whose node is not Debian's has an npm of its own).
 LINT_PACKAGES="git python3 clang-format-14 shellcheck flake8"
 command -v npm >/dev/null 2>&1 || LINT_PACKAGES="$LINT_PACKAGES npm"
-# The tests, benchmarks and fuzzers on top (make lint's tools too, for the test of make lint): GoogleTest, Google Benchmark (LZ4 for a comparison
+# The tests, benchmarks and fuzzers on top: GoogleTest, Google Benchmark (LZ4 for a comparison
 # figure, libspng against libpng), clang for the fuzzers, clang-tidy (make tidy), Xvfb with xdotool, xwininfo and the
 # X fonts (the message box) for the real-window tests and tools/measure-cpu, the desktop file
 # checkers, mold to link the test programs faster; the leaderboard server's libraries and the
@@ -28,7 +28,9 @@ command -v npm >/dev/null 2>&1 || LINT_PACKAGES="$LINT_PACKAGES npm"
 # the attacks of the server's hostile test, brotli for the compressed twin of a file it serves.
 TEST_PACKAGES="$BOARD_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libspng-dev
 clang libclang-rt-14-dev clang-tidy-14 xvfb xauth xdotool x11-utils xfonts-base desktop-file-utils appstream
-mold postgresql postgresql-contrib slowhttptest wrk brotli $LINT_PACKAGES"
+mold postgresql postgresql-contrib slowhttptest wrk brotli"
+# make lint's tools too, for the test of make lint.
+TEST_PACKAGES="$TEST_PACKAGES $LINT_PACKAGES"
 
 usage() {
   echo "usage: $0 [--list] run|board|lint|test|ci" >&2

@@ -31,6 +31,12 @@ export default [
     languageOptions: { sourceType: "script", globals: globals.browser },
   },
   {
+    // The page's scripts are written in ES5's syntax, where a catch names its error whether or
+    // not it uses it.
+    files: ["src/platform/page/*.js", "src/platform/page/*.html"],
+    rules: { "no-unused-vars": ["error", { caughtErrors: "none" }] },
+  },
+  {
     files: ["src/platform/page/*.js"],
     languageOptions: { globals: { ...globals.browser, ...emscriptenGlue } },
   },

@@ -1,5 +1,5 @@
 # Set-up, build, run and test in one step each: make run, make test, make asan, make board,
-# make tidy.
+# make tidy, make lint.
 # make run installs and builds only the game; make test adds the tests, benchmarks and tools.
 JOBS ?= 2
 # Tests ctest runs at once (tests that bound their own time run alone whatever it is).
@@ -10,7 +10,7 @@ WEB_BUILD ?= build-web
 MAKEFLAGS += --no-print-directory
 
 .PHONY: run test asan tidy deps-run deps-test configure game build build-asan clean web web-test \
-  board deps-board
+  board deps-board lint deps-lint
 
 run: game
 	./$(BUILD)/kessaria
@@ -24,6 +24,14 @@ asan: build-asan
 # clang-tidy with the checks of .clang-tidy over the whole tree; fails with its findings.
 tidy: deps-test
 	JOBS=$(JOBS) ./tools/ci/run-clang-tidy.sh
+
+# The include order, clang-format, shellcheck, ESLint and flake8 over the tree; fails naming the
+# findings (tools/lint/lint.sh).
+lint: deps-lint
+	./tools/lint/lint.sh
+
+deps-lint:
+	./tools/setup-deps.sh lint
 
 deps-run:
 	./tools/setup-deps.sh run

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages that are missing for playing (run) or for testing (test).
 #
-#   tools/setup-deps.sh run|board|test|ci         install what is missing (as root, else sudo)
-#   tools/setup-deps.sh --list run|board|test|ci  print the packages, one line, for an administrator
+#   tools/setup-deps.sh run|board|lint|test|ci         install what is missing (as root, else sudo)
+#   tools/setup-deps.sh --list run|board|lint|test|ci  print the packages, one line, for an
+#                                                      administrator
 #
 # ci: what every step of .ci/run installs, in one round.
 #
@@ -15,6 +16,10 @@ zlib1g-dev libcurl4-openssl-dev"
 # The leaderboard server, kessaria-board, on top: HTTP, JSON, SHA-256, ICU, SQLite and PostgreSQL.
 BOARD_PACKAGES="$RUN_PACKAGES libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
 libpq-dev libicu-dev libboost1.81-dev"
+# make lint: git lists the files, clang-format, shellcheck and flake8 check them, and npm installs
+# ESLint (a machine whose node is not Debian's has an npm of its own).
+LINT_PACKAGES="git python3 clang-format-14 shellcheck flake8"
+command -v npm >/dev/null 2>&1 || LINT_PACKAGES="$LINT_PACKAGES npm"
 # The tests, benchmarks and fuzzers on top: GoogleTest, Google Benchmark (LZ4 for a comparison
 # figure, libspng against libpng), clang for the fuzzers, clang-tidy (make tidy), Xvfb with xdotool, xwininfo and the
 # X fonts (the message box) for the real-window tests and tools/measure-cpu, the desktop file
@@ -24,9 +29,11 @@ libpq-dev libicu-dev libboost1.81-dev"
 TEST_PACKAGES="$BOARD_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libspng-dev
 clang libclang-rt-14-dev clang-tidy-14 xvfb xauth xdotool x11-utils xfonts-base desktop-file-utils appstream
 mold postgresql postgresql-contrib slowhttptest wrk brotli"
+# make lint's tools too, for the test of make lint.
+TEST_PACKAGES="$TEST_PACKAGES $LINT_PACKAGES"
 
 usage() {
-  echo "usage: $0 [--list] run|board|test|ci" >&2
+  echo "usage: $0 [--list] run|board|lint|test|ci" >&2
   exit 2
 }
 
@@ -38,6 +45,7 @@ fi
 case "${1:-}" in
   run) PACKAGES=$RUN_PACKAGES ;;
   board) PACKAGES=$BOARD_PACKAGES ;;
+  lint) PACKAGES=$LINT_PACKAGES ;;
   test) PACKAGES=$TEST_PACKAGES ;;
   # Everything CI's steps install (the Windows and web builds, the package checks, the page's
   # test), in one apt-get round rather than one per step.

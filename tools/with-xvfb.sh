@@ -18,6 +18,7 @@ fi
 
 dir=$(mktemp -d)
 xvfb=
+# shellcheck disable=SC2317 # run by the trap
 stop() {
   if [ -n "$xvfb" ]; then
     kill "$xvfb" 2>/dev/null || true

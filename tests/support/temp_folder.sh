@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # What the tests' shell scripts share: a temporary folder in $T, removed at exit, and fail.
 # Sourced by POSIX sh scripts. A script with more to undo at exit traps its own function, which
 # ends with remove_temp_folder.

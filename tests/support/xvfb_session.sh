@@ -1,6 +1,8 @@
+# shellcheck shell=sh
 # What every test of the real game under Xvfb does: re-run itself on an Xvfb screen, work in a
 # temporary folder with the game's res/ linked in, start the game and wait for its window, press
-# keys, and wait for the end. Sourced by POSIX sh scripts; the game's output goes to game.log.
+# keys, and wait for the end. Sourced by POSIX sh scripts, which set game to the game's binary;
+# the game's output goes to game.log.
 #   in_xvfb WxH "$0" "$@"   re-runs the script on an Xvfb screen of its own of that size (first
 #                           line; tools/with-xvfb.sh picks a free display)
 #   enter_work_folder SRC   makes the temporary folder the current one, removed at exit
@@ -56,12 +58,13 @@ wait_for() {
 
 enter_work_folder() {
   work=$(mktemp -d)
-  cd "$work"
+  cd "$work" || fail "cannot enter $work"
   ln -s "$1/res" res
 }
 
 # The game runs silent: a test machine has no sound card.
 launch_game() {
+  # shellcheck disable=SC2154 # game is the sourcing script's
   SDL_AUDIODRIVER=dummy "$game" "$@" >game.log 2>&1 &
   pid=$!
 }
@@ -91,6 +94,7 @@ window_size() {
 message_box() { xwininfo -root -children | awk '/\(has no name\): \(\)/ {print $1; exit}'; }
 
 expect_end() {
+  # shellcheck disable=SC2016 # the condition is evaluated by wait_for
   wait_for '! kill -0 "$pid" 2>/dev/null' "${2:-200}" || fail "$1 did not end the game"
   status=0
   wait "$pid" || status=$?

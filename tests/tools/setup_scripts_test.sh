@@ -14,9 +14,11 @@ stand_in() {
   chmod +x "$T/bin/$1"
 }
 # apt-get: noise on stdout; "source" downloads nothing, so a cold cache's build stops there.
+# shellcheck disable=SC2016 # the stand-ins expand them when they run
 stand_in apt-get 'echo "apt-get $*" >>"'"$T"'/apt.log"
 echo "Get:1 http://mirror.invalid bookworm InRelease [151 kB]"
 [ "$1" != source ]'
+# shellcheck disable=SC2016 # as above
 stand_in apt-cache '[ "$1" = showsrc ] && printf "Package: %s\nVersion: 1.0-1\n\n" "$2"'
 stand_in dpkg-query 'exit 1'
 stand_in sudo 'exec "$@"'

@@ -49,17 +49,19 @@ done
 # Four runs at once, each on a screen of its own size: each must find its own size on its
 # display, and none may land on a held number.
 for width in 640 800 1024 1280; do
+  # shellcheck disable=SC2016 # the inner shell expands them
   "$run" -s "-screen 0 ${width}x480x24" sh -c '
     xwininfo -root | awk "/Width:/ { print \$2 }" >"$1"
     echo "${DISPLAY#:}" >"$1.display"' run "$T/width-$width" &
   runs="${runs:-} $!"
 done
 for pid in $runs; do wait "$pid" || fail "a run at once with others failed"; done
+read -r held_numbers <"$T/held"
 for width in 640 800 1024 1280; do
   [ "$(cat "$T/width-$width" 2>/dev/null)" = "$width" ] ||
     fail "the ${width}-wide run saw width '$(cat "$T/width-$width" 2>/dev/null)'"
   display=$(cat "$T/width-$width.display")
-  for taken in $(cat "$T/held"); do
+  for taken in $held_numbers; do
     [ "$display" != "$taken" ] || fail "a run took display :$display, whose socket was in use"
   done
 done
@@ -67,6 +69,7 @@ done
 
 # The command's status comes back; the server and its folder are gone afterwards.
 status=0
+# shellcheck disable=SC2016 # the inner shell expands them
 "$run" sh -c 'echo "$DISPLAY" >"$1"; exit 7' run "$T/last" || status=$?
 [ "$status" -eq 7 ] || fail "status $status instead of the command's 7"
 display=$(cat "$T/last")
@@ -75,6 +78,6 @@ display=$(cat "$T/last")
 # A server that cannot start is reported, and the command does not run.
 status=0
 "$run" -s "-no-such-option" touch "$T/ran" 2>"$T/err" || status=$?
-[ "$status" -ne 0 ] && [ ! -e "$T/ran" ] || fail "a server that did not start ran the command"
+{ [ "$status" -ne 0 ] && [ ! -e "$T/ran" ]; } || fail "a server that did not start ran the command"
 grep -q "Xvfb did not start" "$T/err" || fail "no word of the failed server: $(cat "$T/err")"
 echo "with-xvfb: all cases pass"

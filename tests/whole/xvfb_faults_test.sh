@@ -40,9 +40,11 @@ stop-box-TERM | stop-box-HUP)
   signal=${case_name#stop-box-}
   printf 'damaged' >hisc.sav
   launch_game
+  # shellcheck disable=SC2016 # wait_for evaluates the condition when it runs it
   wait_for '[ -n "$(message_box)" ]' 600 || fail "no message box"
   sleep 0.5
   kill -"$signal" "$pid"
+  # shellcheck disable=SC2016 # wait_for evaluates the condition when it runs it
   wait_for '[ -z "$(message_box)" ]' 10 || fail "the box outlived SIG$signal by a second"
   expect_end "SIG$signal with the box up" $((10 * slow))
   [ -z "$(message_box)" ] || fail "the message box outlived the game"
@@ -80,7 +82,7 @@ no-display)
     [ "$(lines said.txt)" -eq 1 ] || fail "DISPLAY $display: not one line: $(cat err.txt)"
     grep -q '^kessaria: no display' said.txt || fail "DISPLAY $display: $(cat err.txt)"
     cmp -s config.ini config.before || fail "DISPLAY $display: config.ini changed"
-    [ ! -e hisc.sav ] && [ ! -e replays ] || fail "DISPLAY $display: files written: $(ls)"
+    { [ ! -e hisc.sav ] && [ ! -e replays ]; } || fail "DISPLAY $display: files written: $(ls)"
   done
   ;;
 no-res)
@@ -104,8 +106,8 @@ fullscreen)
   [ "$size" = 1280x960 ] || fail "after full screen and back the window is $size"
   press Escape
   expect_end Esc
-  grep -qx 'Width=1280' config.ini && grep -qx 'Height=960' config.ini &&
-    grep -qx 'Fullscreen=0' config.ini || fail "config.ini: $(cat config.ini)"
+  { grep -qx 'Width=1280' config.ini && grep -qx 'Height=960' config.ini &&
+    grep -qx 'Fullscreen=0' config.ini; } || fail "config.ini: $(cat config.ini)"
   ;;
 scale)
   start_game --scale 16
@@ -114,7 +116,7 @@ scale)
   press Escape
   expect_end Esc
   grep -q '^kessaria: --scale 16 .*scale 2 is used' game.log || fail "no line: $(cat game.log)"
-  grep -qx 'X=320' config.ini && grep -qx 'Y=60' config.ini || fail "config.ini: $(cat config.ini)"
+  { grep -qx 'X=320' config.ini && grep -qx 'Y=60' config.ini; } || fail "config.ini: $(cat config.ini)"
   ;;
 *)
   fail "unknown case"

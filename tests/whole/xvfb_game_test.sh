@@ -11,6 +11,7 @@ enter_work_folder "$2"
 printf 'damaged' >hisc.sav
 launch_game
 
+# shellcheck disable=SC2016 # wait_for evaluates the condition when it runs it
 wait_for '[ -n "$(message_box)" ]' || fail "no message box"
 # The box may be shown before it reads keys (a slow, sanitised build), and a busy X server may
 # briefly list no box at all: press Return on the box until the game's own window takes its name.

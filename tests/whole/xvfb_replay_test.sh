@@ -15,6 +15,7 @@ enter_work_folder "$3"
 printf 'tovrek\000\007\000\000\000\000\000\000\000' >hisc.sav
 cp hisc.sav hisc.before
 
+# shellcheck disable=SC2119 # the game's arguments are optional
 start_game
 sleep 0.5
 press z

@@ -6,7 +6,11 @@ from svg_kit import OUTLINE, circle, ellipse, group, line, path, poly, rect, tex
 
 SKIN = "#ffd3a6"
 HAIR = "#6b3b1f"
-JUMPER_SHIRTS = {"G": ("#35c84a", "#1d7f2e"), "B": ("#3d86ff", "#1f4fb0"), "R": ("#ff4040", "#a51f2a")}
+JUMPER_SHIRTS = {
+    "G": ("#35c84a", "#1d7f2e"),
+    "B": ("#3d86ff", "#1f4fb0"),
+    "R": ("#ff4040", "#a51f2a"),
+}
 TEAMS = {
     # coat, trousers, helmet, stripe
     "brisca": ("#e8382f", "#3b4a5a", "#ffd23f", "#fff36b"),
@@ -28,14 +32,16 @@ def face(x, y, r, mood):
             out += circle(x + sx * ex, y - ey, r * 0.13, OUTLINE, "none", 0)
     if mood == "happy":
         out += path(
-            f"M{x - r * 0.4:g},{y + r * 0.25:g} Q{x:g},{y + r * 0.75:g} {x + r * 0.4:g},{y + r * 0.25:g} Z",
+            f"M{x - r * 0.4:g},{y + r * 0.25:g} "
+            f"Q{x:g},{y + r * 0.75:g} {x + r * 0.4:g},{y + r * 0.25:g} Z",
             "#b8323a", OUTLINE, 1.5,
         )
     elif mood == "scared":
         out += ellipse(x, y + r * 0.45, r * 0.2, r * 0.27, "#b8323a", OUTLINE, 1.5)
     elif mood == "sad":
         out += path(
-            f"M{x - r * 0.35:g},{y + r * 0.55:g} Q{x:g},{y + r * 0.2:g} {x + r * 0.35:g},{y + r * 0.55:g}",
+            f"M{x - r * 0.35:g},{y + r * 0.55:g} "
+            f"Q{x:g},{y + r * 0.2:g} {x + r * 0.35:g},{y + r * 0.55:g}",
             "none", OUTLINE, 1.8,
         )
     else:
@@ -69,14 +75,16 @@ def person(j, shirt, pants, head_r=10, mood="happy", hat=None, hat_stripe=None, 
         head += path(
             f"M{hx - head_r * 1.25:g},{hy - head_r * 0.15:g} "
             f"Q{hx - head_r * 1.1:g},{hy - head_r * 1.45:g} {hx:g},{hy - head_r * 1.35:g} "
-            f"Q{hx + head_r * 1.1:g},{hy - head_r * 1.45:g} {hx + head_r * 1.25:g},{hy - head_r * 0.15:g} Z",
+            f"Q{hx + head_r * 1.1:g},{hy - head_r * 1.45:g} "
+            f"{hx + head_r * 1.25:g},{hy - head_r * 0.15:g} Z",
             hat, OUTLINE, 2.5,
         )
         if hat_stripe:
             head += line([(hx, hy - head_r * 1.3), (hx, hy - head_r * 0.25)], hat_stripe, 2.5, 0)
     else:
         head += path(
-            f"M{hx - head_r:g},{hy - head_r * 0.1:g} A{head_r:g},{head_r:g} 0 0 1 {hx + head_r:g},{hy - head_r * 0.1:g} "
+            f"M{hx - head_r:g},{hy - head_r * 0.1:g} "
+            f"A{head_r:g},{head_r:g} 0 0 1 {hx + head_r:g},{hy - head_r * 0.1:g} "
             f"Q{hx:g},{hy - head_r * 0.7:g} {hx - head_r:g},{hy - head_r * 0.1:g} Z",
             HAIR, OUTLINE, 2,
         )
@@ -104,7 +112,8 @@ def jumper_cell(pose, colour):
                     foot2=(44, 94))
         return person(j, shirt, pants, 11, "happy")
     if pose == "lying":
-        # kept within x 18..82 so that neighbouring miss marks 60 px apart do not run into each other
+        # kept within x 18..82 so that neighbouring miss marks 60 px apart do not run into each
+        # other
         j = _joints(head=(28, 66), neck=(39, 70), hip=(58, 71), hand=(36, 82), elbow=(44, 80),
                     hand2=(44, 58), elbow2=(48, 64), knee=(68, 66), foot=(80, 73), knee2=(68, 76),
                     foot2=(80, 79))
@@ -211,7 +220,8 @@ def star_item():
         a = -math.pi / 2 + math.pi * k / 5
         pts.append((40 + r * math.cos(a), 41 + r * math.sin(a)))
     out = poly(pts, "#ffd740", OUTLINE, 3.5)
-    out += poly([(40 + (x - 40) * 0.55, 41 + (y - 41) * 0.55) for x, y in pts], "#fff59d", "none", 0)
+    inner = [(40 + (x - 40) * 0.55, 41 + (y - 41) * 0.55) for x, y in pts]
+    out += poly(inner, "#fff59d", "none", 0)
     out += circle(33, 36, 3.2, OUTLINE, "none", 0) + circle(47, 36, 3.2, OUTLINE, "none", 0)
     out += path("M33,45 Q40,51 47,45", "none", OUTLINE, 2.2)
     return out
@@ -233,15 +243,19 @@ def skull_shape(cx, cy, s, glow=True):
     if glow:
         out += circle(cx, cy, 37 * s, "#b388ff", "none", 0, 'fill-opacity="0.45"')
     out += path(
-        f"M{cx - 26 * s:g},{cy + 4 * s:g} C{cx - 30 * s:g},{cy - 30 * s:g} {cx + 30 * s:g},{cy - 30 * s:g} "
-        f"{cx + 26 * s:g},{cy + 4 * s:g} Q{cx + 24 * s:g},{cy + 14 * s:g} {cx + 16 * s:g},{cy + 16 * s:g} "
-        f"L{cx + 16 * s:g},{cy + 27 * s:g} L{cx - 16 * s:g},{cy + 27 * s:g} L{cx - 16 * s:g},{cy + 16 * s:g} "
+        f"M{cx - 26 * s:g},{cy + 4 * s:g} "
+        f"C{cx - 30 * s:g},{cy - 30 * s:g} {cx + 30 * s:g},{cy - 30 * s:g} "
+        f"{cx + 26 * s:g},{cy + 4 * s:g} "
+        f"Q{cx + 24 * s:g},{cy + 14 * s:g} {cx + 16 * s:g},{cy + 16 * s:g} "
+        f"L{cx + 16 * s:g},{cy + 27 * s:g} L{cx - 16 * s:g},{cy + 27 * s:g} "
+        f"L{cx - 16 * s:g},{cy + 16 * s:g} "
         f"Q{cx - 24 * s:g},{cy + 14 * s:g} {cx - 26 * s:g},{cy + 4 * s:g} Z",
         "#f5f5f5", OUTLINE, 3.5 * s,
     )
     out += ellipse(cx - 11 * s, cy + 1 * s, 7 * s, 8 * s, "#4a148c", OUTLINE, 2 * s)
     out += ellipse(cx + 11 * s, cy + 1 * s, 7 * s, 8 * s, "#4a148c", OUTLINE, 2 * s)
-    out += poly([(cx, cy + 9 * s), (cx - 4 * s, cy + 15 * s), (cx + 4 * s, cy + 15 * s)], OUTLINE, OUTLINE, 1)
+    out += poly([(cx, cy + 9 * s), (cx - 4 * s, cy + 15 * s), (cx + 4 * s, cy + 15 * s)],
+                OUTLINE, OUTLINE, 1)
     for k in (-8, 0, 8):
         out += line([(cx + k * s, cy + 19 * s), (cx + k * s, cy + 27 * s)], OUTLINE, 2 * s, 0)
     return out
@@ -253,7 +267,8 @@ def box_body(lamp):
     out += rect(14, 150, 182, 16, "#ffffff", "none", 0)
     for k in range(6):
         out += rect(20 + 30 * k, 150, 15, 16, "#ff5252", "none", 0)
-    out += line([(14, 150), (196, 150)], OUTLINE, 2, 0) + line([(14, 166), (196, 166)], OUTLINE, 2, 0)
+    out += line([(14, 150), (196, 150)], OUTLINE, 2, 0)
+    out += line([(14, 166), (196, 166)], OUTLINE, 2, 0)
     out += text(97, 205, "RESCUE", 30, "#ffffff", OUTLINE, 6)
     out += rect(150, 116, 18, 14, lamp, OUTLINE, 2.5, 5)
     return out
@@ -285,7 +300,8 @@ def box_sheet():
     inside += line([(30, 124), (180, 124)], "#1c5f56", 3, 0)
     flap = poly([(14, 222), (196, 222), (206, 246), (4, 246)], "#21b3a4", OUTLINE, 3.5)
     flap += text(97, 241, "RESCUE", 15, "#ffffff", OUTLINE, 4)
-    cells[(2, 0)] = box_lid_open() + inside + flap + rect(150, 94, 18, 14, "#ff1744", OUTLINE, 2.5, 5)
+    cells[(2, 0)] = (box_lid_open() + inside + flap
+                     + rect(150, 94, 18, 14, "#ff1744", OUTLINE, 2.5, 5))
     cells[(2, 0)] += burst(159, 100, 14, 22, 2.5, "#ff8a80", 8)
     # a skull got in: the box is closed, gloomy smoke and a skull sign
     gloom = ""
@@ -301,6 +317,7 @@ def ornament():
     out = ""
     for k in range(8):
         a = 45 * k
-        out += f'<g transform="rotate({a} 50 50)">' + ellipse(50, 24, 11, 20, "#ffb74d", OUTLINE, 2.5) + "</g>"
+        petal = ellipse(50, 24, 11, 20, "#ffb74d", OUTLINE, 2.5)
+        out += f'<g transform="rotate({a} 50 50)">' + petal + "</g>"
     out += circle(50, 50, 17, "#fff176", OUTLINE, 3) + circle(50, 50, 7, "#ff7043", OUTLINE, 2)
     return out

@@ -1,7 +1,6 @@
-"""Writes every image under res/img and res/icon, and the web page's icons: SVG drawn here, rendered by
-rsvg-convert."""
+"""Writes every image under res/img and res/icon, and the web page's icons: SVG drawn here,
+rendered by rsvg-convert."""
 
-import math
 import os
 import random
 import subprocess
@@ -9,7 +8,7 @@ import sys
 import tempfile
 
 import figures as fg
-from svg_kit import (OUTLINE, circle, ellipse, group, line, linear_gradient, path, poly, rect, svg,
+from svg_kit import (OUTLINE, circle, ellipse, group, line, linear_gradient, path, rect, svg,
                      text)
 
 W, H = 640, 480
@@ -18,7 +17,8 @@ W, H = 640, 480
 # ---------------------------------------------------------------- scenery pieces
 
 def sky(gid, top, bottom):
-    return linear_gradient(gid, [(0, top), (1, bottom)]), f'<rect width="{W}" height="{H}" fill="url(#{gid})"/>'
+    return (linear_gradient(gid, [(0, top), (1, bottom)]),
+            f'<rect width="{W}" height="{H}" fill="url(#{gid})"/>')
 
 
 def flame(x, y, s, rng):
@@ -26,11 +26,15 @@ def flame(x, y, s, rng):
     h = (34 + rng.uniform(0, 14)) * s
     w = (16 + rng.uniform(0, 6)) * s
     lean = rng.uniform(-6, 6) * s
-    outer = (f"M{x - w:g},{y:g} C{x - w * 1.1:g},{y - h * 0.5:g} {x + lean - w * 0.3:g},{y - h * 0.7:g} "
-             f"{x + lean:g},{y - h:g} C{x + lean + w * 0.4:g},{y - h * 0.6:g} {x + w * 1.1:g},{y - h * 0.45:g} "
+    outer = (f"M{x - w:g},{y:g} "
+             f"C{x - w * 1.1:g},{y - h * 0.5:g} {x + lean - w * 0.3:g},{y - h * 0.7:g} "
+             f"{x + lean:g},{y - h:g} "
+             f"C{x + lean + w * 0.4:g},{y - h * 0.6:g} {x + w * 1.1:g},{y - h * 0.45:g} "
              f"{x + w:g},{y:g} Z")
-    inner = (f"M{x - w * 0.5:g},{y:g} C{x - w * 0.6:g},{y - h * 0.35:g} {x + lean * 0.5:g},{y - h * 0.45:g} "
-             f"{x + lean * 0.6:g},{y - h * 0.62:g} C{x + w * 0.5:g},{y - h * 0.35:g} {x + w * 0.55:g},{y - h * 0.2:g} "
+    inner = (f"M{x - w * 0.5:g},{y:g} "
+             f"C{x - w * 0.6:g},{y - h * 0.35:g} {x + lean * 0.5:g},{y - h * 0.45:g} "
+             f"{x + lean * 0.6:g},{y - h * 0.62:g} "
+             f"C{x + w * 0.5:g},{y - h * 0.35:g} {x + w * 0.55:g},{y - h * 0.2:g} "
              f"{x + w * 0.5:g},{y:g} Z")
     return path(outer, "#ff6d00", OUTLINE, 2.5) + path(inner, "#ffea00", "none", 0)
 
@@ -61,7 +65,8 @@ def city(night, rng, base=440):
 
 
 def burning_building(night, rng, variant, base=440):
-    """The building on fire at the upper left; its top window (x 10..102, y 26..112) is where items come out."""
+    """The building on fire at the upper left; its top window (x 10..102, y 26..112) is where
+    items come out."""
     wall = ("#c2593b", "#8f3a26") if variant == 0 else ("#6f7f99", "#4b5870")
     out = rect(-10, -10, 168, base + 20, wall[0], OUTLINE, 4)
     # bricks or panels
@@ -77,13 +82,13 @@ def burning_building(night, rng, variant, base=440):
         out += flame(24 + 22 * k, 112, 0.7, rng)
     out += rect(4, 108, 104, 10, "#eeeeee", OUTLINE, 3)  # sill
     # other windows: some burning, some dark
-    windows = ((20, 160, False), (86, 160, True), (20, 250, True), (86, 250, False), (20, 340, False),
-               (86, 340, False))
+    windows = ((20, 160, False), (86, 160, True), (20, 250, True), (86, 250, False),
+               (20, 340, False), (86, 340, False))
     for (wx, wy, burning) in windows:
         if wy + 56 > base - 60:
             continue
-        out += rect(wx, wy, 44, 56, "#ffcc80" if burning else ("#5d6d8a" if not night else "#26304d"),
-                    OUTLINE, 3, 3)
+        glass = "#ffcc80" if burning else ("#5d6d8a" if not night else "#26304d")
+        out += rect(wx, wy, 44, 56, glass, OUTLINE, 3, 3)
         out += line([(wx + 22, wy), (wx + 22, wy + 56)], OUTLINE, 2, 0)
         if burning:
             out += flame(wx + 14, wy + 56, 0.55, rng) + flame(wx + 32, wy + 56, 0.5, rng)
@@ -150,7 +155,6 @@ def fire_glow():
     defs = ('<radialGradient id="glow"><stop offset="0" stop-color="#ff9100" stop-opacity="0.55"/>'
             '<stop offset="1" stop-color="#ff9100" stop-opacity="0"/></radialGradient>')
     return defs, '<circle cx="90" cy="80" r="230" fill="url(#glow)"/>'
-
 
 
 # ---------------------------------------------------------------- captions and digits
@@ -252,7 +256,8 @@ def howto():
         if pic == "G":
             body += group(fg.jumper_cell("rising", "G"), 36, y - 22, 0.5)
         elif pic == "star":
-            body += group(fg.star_item(), 30, y - 16, 0.42) + group(fg.cross_item(), 58, y - 16, 0.32)
+            body += (group(fg.star_item(), 30, y - 16, 0.42)
+                     + group(fg.cross_item(), 58, y - 16, 0.32))
         elif pic == "skull":
             body += group(fg.skull_shape(40, 40, 1.0), 38, y - 16, 0.45)
         elif pic == "lying":
@@ -289,7 +294,8 @@ def render(svg_text, out_path, width, height, opaque, work):
     src = os.path.join(work, os.path.basename(out_path) + ".svg")
     with open(src, "w", encoding="utf-8") as f:
         f.write(svg_text)
-    subprocess.run(["rsvg-convert", "-w", str(width), "-h", str(height), "-o", out_path, src], check=True)
+    subprocess.run(["rsvg-convert", "-w", str(width), "-h", str(height), "-o", out_path, src],
+                   check=True)
     # store compactly; opaque pictures lose their alpha channel
     args = ["convert", out_path]
     if opaque:
@@ -306,8 +312,8 @@ def page_icons(root, work):
     for size in PAGE_ICON_SIZES:
         out = os.path.join(root, "src", "platform", "page", f"kessaria-{size}.png")
         render(icon(size), out, size, size, False, work)
-        subprocess.run(["convert", out, "-colors", "64", "-strip", "-define", "png:compression-level=9",
-                        out], check=True)
+        subprocess.run(["convert", out, "-colors", "64", "-strip", "-define",
+                        "png:compression-level=9", out], check=True)
 
 
 def main(root):
@@ -347,8 +353,8 @@ def main(root):
         for name, w, h, opaque, doc in jobs:
             render(doc, os.path.join(img, name), w, h, opaque, work)
         for size in (16, 32, 48):
-            render(icon(size), os.path.join(root, "res", "icon", f"kessaria-{size}.png"), size, size,
-                   False, work)
+            render(icon(size), os.path.join(root, "res", "icon", f"kessaria-{size}.png"),
+                   size, size, False, work)
         page_icons(root, work)
         if os.environ.get("KESSARIA_KEEP_SVG"):
             keep = os.environ["KESSARIA_KEEP_SVG"]

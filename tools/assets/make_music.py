@@ -75,7 +75,8 @@ def read_tune(path):
             raise ValueError(f"{path}: section {name} has {len(sec['chords'])} chord bars and "
                              f"{len(sec['lead'])} lead bars")
         for k, (ch, ld) in enumerate(zip(sec["chords"], sec["lead"])):
-            bars.append((ch.split(), parse_bar_notes(ld, meter, f"{path} section {name} bar {k + 1}")))
+            where = f"{path} section {name} bar {k + 1}"
+            bars.append((ch.split(), parse_bar_notes(ld, meter, where)))
     return tempo, meter, style, bars
 
 
@@ -204,7 +205,8 @@ def render(path):
         tracks[k] = x[:length]
     lead = tracks["lead"]
     echo = np.roll(lead, int(0.75 * beat * RATE))  # circular, so the loop stays seamless
-    left = 0.32 * lead + 0.10 * echo + 0.32 * tracks["bass"] + 0.16 * tracks["stab"] + 0.45 * tracks["drum"]
+    left = 0.32 * lead + 0.10 * echo + 0.32 * tracks["bass"] + 0.16 * tracks["stab"] \
+        + 0.45 * tracks["drum"]
     right = 0.32 * lead + 0.14 * np.roll(echo, int(0.25 * beat * RATE)) + 0.32 * tracks["bass"] \
         + 0.10 * tracks["stab"] + 0.45 * tracks["drum"]
     # both channels get one gain: judged on their sum, with the peak of either kept in bounds

@@ -164,7 +164,8 @@ def change():
     n = seconds(0.3)
     t = np.arange(n) / RATE
     swish = lowpass(noise(n, 11), 800 + 5000 * t / 0.3) * 0.6 * np.sin(np.pi * t / 0.3)
-    tones = seq([("e5", 0.1), ("b5", 0.2)], lambda f, k: sine(f, k) * adsr(k, 0.003, 0.04, 0.7, 0.05))
+    tones = seq([("e5", 0.1), ("b5", 0.2)],
+                lambda f, k: sine(f, k) * adsr(k, 0.003, 0.04, 0.7, 0.05))
     return swish + tones[: len(swish)]
 
 

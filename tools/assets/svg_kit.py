@@ -38,7 +38,8 @@ def line(points, colour, width, outline=3):
     out = ""
     if outline:
         out += (
-            f'<polyline points="{p}" fill="none" stroke="{OUTLINE}" stroke-width="{width + 2 * outline:g}" '
+            f'<polyline points="{p}" fill="none" stroke="{OUTLINE}" '
+            f'stroke-width="{width + 2 * outline:g}" '
             'stroke-linecap="round" stroke-linejoin="round"/>'
         )
     out += (
@@ -56,7 +57,8 @@ def poly(points, fill, stroke=OUTLINE, width=3, extra=""):
 
 
 def circle(cx, cy, r, fill, stroke=OUTLINE, width=3, extra=""):
-    return f'<circle cx="{cx:g}" cy="{cy:g}" r="{r:g}" fill="{fill}" stroke="{stroke}" stroke-width="{width:g}" {extra}/>'
+    return (f'<circle cx="{cx:g}" cy="{cy:g}" r="{r:g}" fill="{fill}" stroke="{stroke}" '
+            f'stroke-width="{width:g}" {extra}/>')
 
 
 def ellipse(cx, cy, rx, ry, fill, stroke=OUTLINE, width=3, extra=""):
@@ -74,7 +76,8 @@ def rect(x, y, w, h, fill, stroke=OUTLINE, width=3, r=0, extra=""):
 
 
 def path(d, fill, stroke=OUTLINE, width=3, extra=""):
-    return f'<path d="{d}" fill="{fill}" stroke="{stroke}" stroke-width="{width:g}" stroke-linejoin="round" {extra}/>'
+    return (f'<path d="{d}" fill="{fill}" stroke="{stroke}" stroke-width="{width:g}" '
+            f'stroke-linejoin="round" {extra}/>')
 
 
 def text(x, y, s, size, fill, stroke=OUTLINE, width=0, anchor="middle", weight="bold", extra=""):
@@ -96,7 +99,8 @@ def text(x, y, s, size, fill, stroke=OUTLINE, width=0, anchor="middle", weight="
 
 def linear_gradient(gid, stops, x1=0, y1=0, x2=0, y2=1):
     st = "".join(f'<stop offset="{o:g}" stop-color="{c}"/>' for o, c in stops)
-    return f'<linearGradient id="{gid}" x1="{x1}" y1="{y1}" x2="{x2}" y2="{y2}">{st}</linearGradient>'
+    return (f'<linearGradient id="{gid}" x1="{x1}" y1="{y1}" x2="{x2}" y2="{y2}">'
+            f'{st}</linearGradient>')
 
 
 def radial_gradient(gid, stops):

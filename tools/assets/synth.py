@@ -1,4 +1,5 @@
-"""A small additive/subtractive synthesizer on numpy arrays: oscillators, envelopes, noise, filters."""
+"""A small additive/subtractive synthesizer on numpy arrays: oscillators, envelopes, noise,
+filters."""
 
 import wave
 
@@ -65,7 +66,8 @@ def pulse(freq, n, duty=0.25):
 
 
 def triangle(freq, n):
-    return additive(freq, n, lambda k: (0.8 * (-1) ** ((k - 1) // 2) / (k * k)) if k % 2 else 0.0, 15)
+    return additive(freq, n,
+                    lambda k: (0.8 * (-1) ** ((k - 1) // 2) / (k * k)) if k % 2 else 0.0, 15)
 
 
 def noise(n, seed=1):
@@ -116,7 +118,8 @@ def fade_edges(x, ms=3):
 
 
 def loudness_gain(x, target_db=-14.0, peak_db=-1.0, window=0.1):
-    """The gain that brings the loudest window's RMS to target_db without the peak passing peak_db."""
+    """The gain that brings the loudest window's RMS to target_db without the peak passing
+    peak_db."""
     w = max(1, min(len(x), seconds(window)))
     sq = np.convolve(x * x, np.ones(w) / w, mode="valid")
     loud = np.sqrt(np.max(sq)) if len(sq) else 0.0

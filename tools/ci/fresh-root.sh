@@ -71,6 +71,7 @@ url=$(mirror | head -n 1)
 [ -n "$url" ] || { echo "fresh-root: no $suite mirror in this machine's apt sources" >&2; exit 1; }
 
 mounts=(proc sys dev dev/pts dev/shm)
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
   local status=$? pid target left
   # Whatever the run left running inside the root (a wineserver, an Xvfb) holds its mounts.
@@ -113,7 +114,7 @@ started=$(date +%s)
 base_from=${FRESH_ROOT_BASE_FROM:-}
 if [ -n "$base_from" ]; then
   # A copy of a base that an earlier run made (a new machine's state, before the clone).
-  [ -f "$base_from/etc/debian_version" ] && [ ! -e "$base_from/ci" ] ||
+  { [ -f "$base_from/etc/debian_version" ] && [ ! -e "$base_from/ci" ]; } ||
     { echo "fresh-root: $base_from is not a base root made by this script" >&2; exit 1; }
   log "copying the base root $base_from into $root"
   cp -a "$base_from" "$root"
@@ -133,7 +134,7 @@ grep -l '^Acquire::' /etc/apt/apt.conf.d/* 2>/dev/null | xargs -r cp -t "$root/e
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 
 in_root() { chroot "$root" env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
-log "installing what a new machine comes with: $(echo $base)"
+log "installing what a new machine comes with: $(tr -s '[:space:]' ' ' <<<"$base")"
 # shellcheck disable=SC2086
 { in_root apt-get update && in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y \
     --no-install-recommends $base; } >"$root.base.log" 2>&1 ||

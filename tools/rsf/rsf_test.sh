@@ -19,7 +19,7 @@ for f in 0 1 2 3; do
   rsf pack "$T/res" "$T/r$f.rsf" --format $f 2>/dev/null || fail "pack format $f"
   rsf extract "$T/r$f.rsf" "$T/out$f" || fail "extract format $f"
   for p in se/noise.wav img/title_bg.png img/text/How.png se/empty.wav; do
-    up=$(echo "$p" | tr a-z A-Z)
+    up=$(echo "$p" | tr '[:lower:]' '[:upper:]')
     cmp -s "$T/res/$p" "$T/out$f/$up" || fail "format $f extract $p"
     rsf cat "$T/r$f.rsf" "$p" | cmp -s - "$T/res/$p" || fail "format $f cat $p"
   done

@@ -9,11 +9,11 @@ without Asyncify, unoptimised, so that its calls are the source's. OPTIMISED.was
 optimised as the real one is before Asyncify runs (-Os): a function that no longer exists there
 was inlined into its callers, which can pause too and are listed in its place. The list names only
 functions the real link has, so its link can refuse any name it does not find
-(tools/web/asyncify-link.sh). A function can pause when it calls one that can, or when it makes an indirect
-call whose signature matches a function in the table that can, where both the caller and that
-function are among GAME_INDIRECT: the indirect calls that lead to a wait (the frame pacer calling
-its clock's functions, the scene loop calling the scenes' virtual methods, SDL's present reaching
-its pause through its driver tables). Other indirect calls in the libraries (SDL's drivers,
+(tools/web/asyncify-link.sh). A function can pause when it calls one that can, or when it makes an
+indirect call whose signature matches a function in the table that can, where both the caller and
+that function are among GAME_INDIRECT: the indirect calls that lead to a wait (the frame pacer
+calling its clock's functions, the scene loop calling the scenes' virtual methods, SDL's present
+reaching its pause through its driver tables). Other indirect calls in the libraries (SDL's drivers,
 libpng's callbacks, the C library's streams) never lead to a wait in this program: SDL_Delay is
 called only by SDL's threads and drivers the page does not use, and fd_sync returns at once for
 the in-memory files the game writes. Without this, Asyncify counts every indirect call as a

@@ -57,7 +57,7 @@ fetch_source() {
     sort -r -V)
   [ -n "$versions" ] || { log "no source package $package"; return 1; }
   # sort -V is close to Debian ordering; order exactly with dpkg.
-  versions=$(printf '%s\n' $versions | python3 -c '
+  versions=$(printf '%s\n' "$versions" | python3 -c '
 import functools, subprocess, sys
 v = [l.strip() for l in sys.stdin if l.strip()]
 def cmp(a, b):

@@ -45,6 +45,7 @@ install
 printf '[Volume]\r\nMusic=3\r\n' >"$folder/config.ini"
 printf 'best' >"$folder/hisc.sav"
 uninstall
+# shellcheck disable=SC2012 # the names are the installer's and the test's own, without spaces
 [ "$(ls "$folder" | sort | tr '\n' ' ')" = "config.ini hisc.sav " ] ||
   fail "a silent uninstall should keep exactly config.ini and hisc.sav, left: $(ls "$folder")"
 

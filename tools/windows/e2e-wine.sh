@@ -63,11 +63,13 @@ start_game() {
   pid=$!
 }
 end_game() {
+  # shellcheck disable=SC2016 # wait_for evaluates the condition when it runs it
   wait_for '[ -n "$(game_window)" ]' || fail "no game window"
   window=$(game_window)
   sleep 2
   kill -0 "$pid" 2>/dev/null || fail "the game ended before Esc"
   press "$window" Escape
+  # shellcheck disable=SC2016 # wait_for evaluates the condition when it runs it
   wait_for '! kill -0 "$pid" 2>/dev/null' || fail "Esc did not end the game"
   status=0
   wait "$pid" || status=$?
@@ -87,6 +89,7 @@ game_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'kessaria-*' | hea
 # 1. A damaged hisc.sav: the box, then the title, then Esc.
 printf 'damaged' >"$game_dir/hisc.sav"
 start_game
+# shellcheck disable=SC2016 # wait_for evaluates the condition when it runs it
 wait_for '[ -n "$(box_window)" ]' || fail "no warning box for the damaged hisc.sav"
 # Return on the box closes it; a key sent before the box has the focus is lost, so again.
 for _ in 1 2 3 4 5; do
@@ -95,14 +98,16 @@ for _ in 1 2 3 4 5; do
   sleep 2
 done
 [ -z "$(box_window)" ] || fail "Return did not close the warning box"
+# shellcheck disable=SC2016 # wait_for evaluates the condition when it runs it
 wait_for '[ ! -e "$game_dir/hisc.sav" ]' || fail "the damaged hisc.sav was not deleted"
+# shellcheck disable=SC2016 # wait_for evaluates the condition when it runs it
 wait_for '[ -n "$(game_window)" ]' || fail "no game window after the box"
 sleep 3
 window=$(game_window)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 import -window root "$work/title.png"
 colours=$(convert "$work/title.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -format %k info:)
-[ "$WIDTH" -eq 640 ] && [ "$HEIGHT" -eq 480 ] || fail "the window is ${WIDTH}x${HEIGHT}, not 640x480"
+{ [ "$WIDTH" -eq 640 ] && [ "$HEIGHT" -eq 480 ]; } || fail "the window is ${WIDTH}x${HEIGHT}, not 640x480"
 [ "$colours" -ge 64 ] || fail "the title picture is not drawn ($colours colours in the window)"
 echo "warning box, hisc.sav deleted, title drawn ($colours colours): ok"
 end_game
@@ -112,7 +117,7 @@ echo "Esc ended the game with 0: ok"
 [ -f "$game_dir/config.ini" ] || fail "no config.ini"
 lines=$(wc -l <"$game_dir/config.ini")
 crlf=$(grep -c "$(printf '\r')\$" "$game_dir/config.ini" || true)
-[ "$lines" -ge 3 ] && [ "$crlf" -eq "$lines" ] || fail "config.ini lines: $lines, with CRLF: $crlf"
+{ [ "$lines" -ge 3 ] && [ "$crlf" -eq "$lines" ]; } || fail "config.ini lines: $lines, with CRLF: $crlf"
 echo "config.ini with CRLF lines: ok"
 
 # 3. Bests of 1000 and 250 in the wider form: rewritten at exit over the existing file, in the

@@ -26,7 +26,8 @@ def main():
             png = os.path.join(work, f"icon-{size}.png")
             with open(src, "w", encoding="utf-8") as f:
                 f.write(icon(size))
-            subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", png, src], check=True)
+            subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", png, src],
+                           check=True)
             pngs.append(png)
         subprocess.run(["convert", *pngs, out], check=True)
     print(out)

@@ -86,7 +86,7 @@ offered_versions() {
       if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then best=$v; fi
     done
     echo "$best"
-    remaining=$(printf '%s\n' $remaining | grep -vxF "$best" || true)
+    remaining=$(printf '%s\n' "$remaining" | grep -vxF "$best" || true)
   done
 }
 
@@ -210,7 +210,8 @@ build_sdl2_mixer() {
   cmake --build "$work/build/sdl2_mixer" -j"$jobs" >&2
   cmake --install "$work/build/sdl2_mixer" >&2
   # Its static build writes no .pc file.
-  lib=$(cd "$prefix/lib" && ls libSDL2_mixer*.a | head -n 1)
+  set -- "$prefix"/lib/libSDL2_mixer*.a
+  lib=${1##*/}
   lib=${lib#lib}
   lib=${lib%.a}
   version=$(grep '^libsdl2-mixer ' "$prefix/versions.txt" | cut -d ' ' -f 2 | sed 's/[+-].*//')
@@ -251,7 +252,8 @@ local_key() {
   {
     # shellcheck disable=SC2086
     dpkg-query -W -f='${Package} ${Version}\n' $packages 2>/dev/null
-    ls -l --time-style=+%s /var/lib/apt/lists/ 2>/dev/null | grep -i sources || true
+    find /var/lib/apt/lists/ -maxdepth 1 -iname '*sources*' -printf '%f %s %T@\n' 2>/dev/null |
+      sort
     cat "$toolchain" "$0" "$here/sdl2-checks.cmake"
   } | sha256sum | cut -c 1-16
 }

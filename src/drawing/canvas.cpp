@@ -78,52 +78,30 @@ void CanvasBlit(const Canvas& dst, int x, int y, const CanvasImage& src, CanvasR
   long long firstColumn = mirror ? sx.end - 1 - skip : sx.begin + skip;
   int count = int(dx.end - dx.begin);
   const uint32_t* pixels = blend ? src.premultiplied : src.pixels;
-  const bool useRuns = blend && !src.opaque && src.rowRuns != nullptr;
-  // The source columns read, lowest first, and where column c lands relative to dx.begin.
-  const long long lowColumn = mirror ? firstColumn - count + 1 : firstColumn;
+  const long long firstRow = sy.begin + dy.begin - top;
   if (!mirror && src.opaque && count == dst.stride && count == src.width) {
     // Whole rows of an opaque picture onto whole rows (a full-screen background): one copy.
-    std::memcpy(dst.pixels + dy.begin * dst.stride,
-                pixels + (sy.begin + dy.begin - top) * src.width,
+    std::memcpy(dst.pixels + dy.begin * dst.stride, pixels + firstRow * src.width,
                 size_t(dy.end - dy.begin) * size_t(count) * sizeof(uint32_t));
     return;
   }
-  for (long long row = dy.begin; row < dy.end; ++row) {
-    long long srcRow = sy.begin + (row - top);
-    uint32_t* d = dst.pixels + row * dst.stride + dx.begin;
-    if (useRuns) {
-      const uint32_t* line = pixels + srcRow * src.width;
-      const CanvasRun* run = src.runs + src.rowRuns[srcRow];
-      const CanvasRun* last = src.runs + src.rowRuns[srcRow + 1];
-      // A region of a sheet of pictures: the runs of the pictures to its left end before it.
-      while (run != last && run->end <= lowColumn) ++run;
-      for (; run != last && run->begin < lowColumn + count; ++run) {
-        const long long a = std::max<long long>(run->begin, lowColumn);
-        const long long b = std::min<long long>(run->end, lowColumn + count);
-        if (a >= b) continue;
-        const int n = int(b - a);
-        if (mirror) {
-          uint32_t* at = d + (firstColumn - (b - 1));
-          if (run->opaque) {
-            CanvasRowCopyOpaque(at, line + b - 1, n, true, true);
-          } else {
-            CanvasRowBlendExact(at, line + b - 1, n, -1);
-          }
-        } else if (run->opaque) {
-          std::memcpy(d + (a - firstColumn), line + a, size_t(n) * sizeof(uint32_t));
-        } else {
-          CanvasRowBlendExact(d + (a - firstColumn), line + a, n, 1);
-        }
-      }
-      continue;
-    }
-    const uint32_t* s = pixels + srcRow * src.width + firstColumn;
-    if (blend && !src.opaque) {
-      CanvasRowBlendExact(d, s, count, mirror ? -1 : 1);
-    } else {
-      CanvasRowCopyOpaque(d, s, count, mirror, src.opaque);
-    }
+  CanvasBlitRows job;
+  job.dst = dst.pixels + dy.begin * dst.stride + dx.begin;
+  job.dstStride = dst.stride;
+  job.pixels = pixels;
+  job.srcWidth = src.width;
+  job.firstRow = firstRow;
+  job.rows = dy.end - dy.begin;
+  job.count = count;
+  job.firstColumn = firstColumn;
+  job.mirror = mirror;
+  job.blend = blend && !src.opaque;
+  job.opaque = src.opaque;
+  if (job.blend && src.rowRuns != nullptr) {
+    job.runs = src.runs;
+    job.rowRuns = src.rowRuns;
   }
+  CanvasRowsBlit(job);
 }
 
 bool CanvasUseRoutines(CanvasRoutines routines) {

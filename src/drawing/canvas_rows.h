@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "drawing/canvas.h"
+
 // Whether the rows use the wide routines: where the machine has them, unless CanvasUseRoutines
 // says not (canvas.cpp holds it).
 extern bool g_canvasWide;
@@ -14,9 +16,30 @@ extern bool g_canvasWide;
 void CanvasRowCopyOpaque(uint32_t* dst, const uint32_t* src, int n, bool mirror, bool srcOpaque);
 // Subtracts amount from each byte of dst[0..n), not below 0.
 void CanvasRowSubtract(uint32_t* dst, int n, uint32_t amount);
-// Exact "over" (BlendPixel) of premultiplied src[0], src[step], ... onto dst[0..n).
-void CanvasRowBlendExact(uint32_t* dst, const uint32_t* src, long long n, long long step);
-// The same with the rotated blit's cheap "over" (BlendSample).
+// The rows of a straight blit, clipped: row r of the picture's pixels (firstRow + r, srcWidth
+// pixels a row) from column firstColumn (its last column when mirrored, read backwards) onto
+// dst + r * dstStride, count pixels. With rowRuns (and runs), only the columns in a run: opaque
+// runs copied, the others blended; without, every pixel blended (blend) or copied opaque.
+struct CanvasBlitRows {
+  uint32_t* dst = nullptr;
+  long long dstStride = 0;
+  const uint32_t* pixels = nullptr;  // premultiplied when blending
+  long long srcWidth = 0;
+  long long firstRow = 0;
+  long long rows = 0;
+  long long count = 0;
+  long long firstColumn = 0;
+  bool mirror = false;
+  bool blend = false;
+  bool opaque = false;  // every alpha of the picture is 255
+  const CanvasRun* runs = nullptr;
+  const uint32_t* rowRuns = nullptr;
+};
+
+// Draws the rows of a straight blit (canvas_blit_rows.h's loop with these routines).
+void CanvasRowsBlit(const CanvasBlitRows& job);
+// The rotated blit's cheap "over" (BlendSample) of premultiplied src[0], src[step], ... onto
+// dst[0..n).
 void CanvasRowBlendSampled(uint32_t* dst, const uint32_t* src, long long n, long long step);
 // The rotated blit's bilinear blend of row[k..end) in the base routines' vectors, with the
 // arguments of CanvasWideBlendInside; returns the first pixel not drawn (k where the build has

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "drawing/canvas_blend.h"
+#include "drawing/canvas_blit_rows.h"
 #include "drawing/canvas_rows.h"
 #include "drawing/canvas_wide.h"
 
@@ -23,9 +24,23 @@ void CanvasRowSubtract(uint32_t* dst, int n, uint32_t amount) {
   for (; i < n; ++i) dst[i] = SubtractPixel(dst[i], amount);
 }
 
-void CanvasRowBlendExact(uint32_t* dst, const uint32_t* src, long long n, long long step) {
-  long long i = g_canvasWide ? CanvasWideBlendExact(dst, src, n, step) : 0;
-  for (; i < n; ++i) OverUnlessClearOrOpaque<BlendPixel>(dst[i], src[i * step]);
+namespace {
+
+// The routines the blit's loop draws with.
+struct PlainRows {
+  static void CopyOpaque(uint32_t* dst, const uint32_t* src, int n, bool mirror, bool srcOpaque) {
+    CanvasRowCopyOpaque(dst, src, n, mirror, srcOpaque);
+  }
+  static void BlendExact(uint32_t* dst, const uint32_t* src, long long n, long long step) {
+    long long i = g_canvasWide ? CanvasWideBlendExact(dst, src, n, step) : 0;
+    for (; i < n; ++i) OverUnlessClearOrOpaque<BlendPixel>(dst[i], src[i * step]);
+  }
+};
+
+}  // namespace
+
+void CanvasRowsBlit(const CanvasBlitRows& job) {
+  BlitRowsWith<PlainRows>(job);
 }
 
 void CanvasRowBlendSampled(uint32_t* dst, const uint32_t* src, long long n, long long step) {

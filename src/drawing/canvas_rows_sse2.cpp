@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "drawing/canvas_blend.h"
+#include "drawing/canvas_blit_rows.h"
 #include "drawing/canvas_rows.h"
 #include "drawing/canvas_wide.h"
 
@@ -139,9 +140,8 @@ template <class Blend>
   }
 }
 
-}  // namespace
-
-void CanvasRowCopyOpaque(uint32_t* dst, const uint32_t* src, int n, bool mirror, bool srcOpaque) {
+// Copies n pixels with alpha forced to 255, as CanvasRowCopyOpaque.
+inline void CopyRowOpaque(uint32_t* dst, const uint32_t* src, int n, bool mirror, bool srcOpaque) {
   if (!mirror && srcOpaque) {
     std::memcpy(dst, src, size_t(n) * sizeof(uint32_t));
     return;
@@ -163,6 +163,22 @@ void CanvasRowCopyOpaque(uint32_t* dst, const uint32_t* src, int n, bool mirror,
   }
 }
 
+// The routines the blit's loop draws with.
+struct Sse2Rows {
+  static void CopyOpaque(uint32_t* dst, const uint32_t* src, int n, bool mirror, bool srcOpaque) {
+    CopyRowOpaque(dst, src, n, mirror, srcOpaque);
+  }
+  static void BlendExact(uint32_t* dst, const uint32_t* src, long long n, long long step) {
+    BlendRowWith<ExactBlend>(dst, src, n, step);
+  }
+};
+
+}  // namespace
+
+void CanvasRowCopyOpaque(uint32_t* dst, const uint32_t* src, int n, bool mirror, bool srcOpaque) {
+  CopyRowOpaque(dst, src, n, mirror, srcOpaque);
+}
+
 void CanvasRowSubtract(uint32_t* dst, int n, uint32_t amount) {
   int i = g_canvasWide ? int(CanvasWideSubtract(dst, n, amount)) : 0;
   const __m128i k = _mm_set1_epi32(int(amount));
@@ -176,8 +192,8 @@ void CanvasRowSubtract(uint32_t* dst, int n, uint32_t amount) {
   for (; i < n; ++i) dst[i] = SubtractPixel(dst[i], amount);
 }
 
-void CanvasRowBlendExact(uint32_t* dst, const uint32_t* src, long long n, long long step) {
-  BlendRowWith<ExactBlend>(dst, src, n, step);
+void CanvasRowsBlit(const CanvasBlitRows& job) {
+  BlitRowsWith<Sse2Rows>(job);
 }
 
 void CanvasRowBlendSampled(uint32_t* dst, const uint32_t* src, long long n, long long step) {

@@ -35,7 +35,8 @@ plant src/drawing/canvas.h platform/screen.h "which runs up the order"
 plant src/stage/stage_tick.cpp title/title.h "across a row"
 plant src/stage/stage_render.cpp platform/screen/overlay.h "inside platform's own sub-folder"
 plant src/platform/time/clock.cpp platform/system/stop_signal.h "which runs up platform's order"
-plant src/platform/scripted/scripted.cpp platform/sound/effect_mix.h "which runs up platform's order"
+plant src/platform/scripted/scripted.cpp platform/sound/effect_mix.h \
+  "which runs up platform's order"
 plant src/platform/run/run_flags.cpp platform/touch.h \
   "through platform/screen/scaling.h, which runs up platform's order"
 
@@ -44,6 +45,8 @@ fresh
 mkdir "$T/tree/src/newroom"
 if check; then fail "a room missing from the map passed"; fi
 grep -q "^src/newroom/: a room that docs/map.md does not place" "$T/out" || fail "new room not named"
+
+# So is a sub-folder of the platform that its order leaves out.
 fresh
 mkdir "$T/tree/src/platform/newfolder"
 printf '// A unit.\n' >"$T/tree/src/platform/newfolder/unit.cpp"

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "upload/board_uploader.h"
+#include "upload/uploader.h"
 
 class BoardTicketStarts {
  public:

@@ -17,7 +17,7 @@
 #include "settings/volume_settings.h"
 #include "stage/stage_scene.h"
 #include "title/title.h"
-#include "upload/board_uploader.h"
+#include "upload/uploader.h"
 
 namespace {
 

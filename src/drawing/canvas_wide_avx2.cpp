@@ -1,6 +1,6 @@
-// The canvas's row routines with AVX2: the SSE2 ones of canvas.cpp twice as wide, step for step,
-// so every pixel comes out the same. This unit alone is compiled for AVX2 and runs only on
-// machines that have it. Its helpers are internal and it includes no library header with inline
+// The canvas's row routines with AVX2: the SSE2 ones of canvas_rows_sse2.cpp twice as wide, step
+// for step, so every pixel comes out the same. This unit alone is compiled for AVX2 and runs only
+// on machines that have it. Its helpers are internal and it includes no library header with inline
 // functions (only the intrinsics and <cstdint>), so no AVX2 copy of an inline function shared
 // with other units can take the place of theirs.
 #include <immintrin.h>

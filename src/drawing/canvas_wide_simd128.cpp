@@ -1,7 +1,7 @@
-// The canvas's row routines with 128-bit wasm SIMD, for the web: the SSE2 ones of canvas.cpp
-// four pixels at a time, step for step, so every pixel comes out the same. This unit alone is
-// compiled with SIMD; a browser without it cannot start a build that has it. Its helpers are
-// internal and it includes no library header but the intrinsics.
+// The canvas's row routines with 128-bit wasm SIMD, for the web: the SSE2 ones of
+// canvas_rows_sse2.cpp four pixels at a time, step for step, so every pixel comes out the same.
+// This unit alone is compiled with SIMD; a browser without it cannot start a build that has it. Its
+// helpers are internal and it includes no library header but the intrinsics.
 #include <wasm_simd128.h>
 
 #include "drawing/canvas_wide.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "upload/board_post.h"
+#include "upload/upload_post.h"
 
 // One ticket the board dealt: its 43 characters and the seed the stage plays from.
 struct BoardTicket {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/system/run_flags.h"
+#include "platform/run/run_flags.h"
 #include "platform/system/stop_signal.h"
 #include "platform/system/system_warning_box.h"
 

@@ -7,11 +7,11 @@
 
 #include "drawing/backbuffer.h"
 #include "platform/draw.h"
+#include "platform/run/run_flags.h"
 #include "platform/screen/screenshot.h"
 #include "platform/screen/window.h"
 #include "platform/scripted.h"
 #include "platform/scripted/scripted_state.h"
-#include "platform/system/run_flags.h"
 #include "platform/time/frame_pacer.h"
 #include "platform/time/pacer_clock.h"
 

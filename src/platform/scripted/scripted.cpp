@@ -5,8 +5,8 @@
 #include "drawing/png_encode.h"
 #include "platform/random.h"
 #include "platform/resources/resource_log.h"
+#include "platform/run/run_flags.h"
 #include "platform/scripted/scripted_state.h"
-#include "platform/system/run_flags.h"
 
 namespace {
 

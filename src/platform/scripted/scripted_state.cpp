@@ -1,7 +1,7 @@
 // Scripted mode's state and the hooks that the platform's chokepoints call.
 #include "platform/scripted/scripted_state.h"
 
-#include "platform/system/run_flags.h"
+#include "platform/run/run_flags.h"
 
 ScriptState& TheScriptState() {
   static ScriptState state;

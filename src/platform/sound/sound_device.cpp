@@ -1,5 +1,5 @@
-// Music on SDL2_mixer, sound effects held once as decoded and mixed after it; in scripted
-// mode only checked and logged.
+// Music on SDL2_mixer, sound effects held once as decoded (sound_decode.cpp) and mixed after it;
+// in scripted mode only checked and logged.
 #include "platform/sound/sound_device.h"
 
 #include <SDL.h>
@@ -9,7 +9,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +19,7 @@
 #include "platform/scripted/scripted_state.h"
 #include "platform/sound.h"
 #include "platform/sound/effect_mix.h"
+#include "platform/sound/sound_decode.h"
 
 namespace {
 
@@ -94,86 +94,6 @@ bool FileReadable(const char* path) {
   return true;
 }
 
-int16_t SampleAt(const Uint8* pcm, size_t i) {
-  int16_t value;
-  std::memcpy(&value, pcm + i * sizeof(int16_t), sizeof value);
-  return value;
-}
-
-// Holds the mixer's chunk of a sound once: as mono when left and right are the same in every
-// frame (every mono source), else as stereo.
-void HoldChunk(Sound& sound, const Mix_Chunk& chunk) {
-  const size_t frames = chunk.alen / (2 * sizeof(int16_t));
-  bool mono = true;
-  for (size_t i = 0; mono && i < frames; ++i) {
-    mono = SampleAt(chunk.abuf, 2 * i) == SampleAt(chunk.abuf, 2 * i + 1);
-  }
-  sound.channels = mono ? 1 : 2;
-  sound.frames = static_cast<int>(frames);
-  const size_t count = frames * static_cast<size_t>(sound.channels);
-  sound.samples = std::make_unique<int16_t[]>(count);
-  for (size_t i = 0; i < count; ++i) sound.samples[i] = SampleAt(chunk.abuf, mono ? 2 * i : i);
-}
-
-// A 16-bit mono WAV at the device rate (every effect of the game), converted by SDL to the
-// device's stereo as the mixer converts a chunk, but a block at a time, keeping the left of each
-// frame: without a rate change SDL converts sample by sample, and whole blocks of 4096 frames
-// split the work exactly where one conversion of everything would (its vector steps), so the
-// samples are the same while no stereo copy of the whole sound is ever made.
-bool HoldMonoWav(Sound& sound, const Uint8* pcm, Uint32 length) {
-  constexpr size_t kBlockFrames = 4096;
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, g_deviceRate, AUDIO_S16SYS, 2, g_deviceRate) < 0) {
-    return false;
-  }
-  const size_t frames = length / sizeof(int16_t);
-  std::vector<float> block(kBlockFrames * sizeof(int16_t) * static_cast<size_t>(cvt.len_mult) /
-                           sizeof(float));
-  auto* bytes = reinterpret_cast<Uint8*>(block.data());
-  sound.channels = 1;
-  sound.frames = static_cast<int>(frames);
-  sound.samples = std::make_unique<int16_t[]>(frames);
-  for (size_t at = 0; at < frames; at += kBlockFrames) {
-    const size_t n = std::min(kBlockFrames, frames - at);
-    std::memcpy(bytes, pcm + at * sizeof(int16_t), n * sizeof(int16_t));
-    cvt.buf = bytes;
-    cvt.len = static_cast<int>(n * sizeof(int16_t));
-    if (SDL_ConvertAudio(&cvt) < 0) return false;
-    for (size_t i = 0; i < n; ++i) sound.samples[at + i] = SampleAt(bytes, 2 * i);
-  }
-  return true;
-}
-
-// Decodes the sound's file into samples that play exactly as the mixer's chunk of it would on
-// this device (16-bit stereo at its rate): the game's own effects by HoldMonoWav, anything else
-// (other WAVs, MP3) through the mixer's own loader.
-bool DecodeSamples(Sound& sound) {
-  std::vector<uint8_t> bytes;
-  if (!FileReadAll(sound.path.c_str(), bytes, kMaxSoundSize) || bytes.empty() ||
-      bytes.size() > INT_MAX) {
-    return false;
-  }
-  SDL_AudioSpec wav;
-  Uint8* pcm = nullptr;
-  Uint32 length = 0;
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (rw && SDL_LoadWAV_RW(rw, 1, &wav, &pcm, &length)) {
-    if (wav.format == AUDIO_S16SYS && wav.channels == 1 && wav.freq == g_deviceRate) {
-      bytes = {};
-      const bool held = HoldMonoWav(sound, pcm, length);
-      SDL_FreeWAV(pcm);
-      return held;
-    }
-    SDL_FreeWAV(pcm);
-  }
-  rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-  if (!chunk) return false;
-  HoldChunk(sound, *chunk);
-  Mix_FreeChunk(chunk);
-  return true;
-}
-
 // Where the music is read from while it plays: a plain file is streamed from disk; an archive
 // member is read whole into bytes, which must then outlive the music. Null if it cannot be read
 // (the same checks as every resource: a regular file or member within the size cap).
@@ -191,7 +111,11 @@ SDL_RWops* OpenMusicSource(const char* path, std::vector<uint8_t>& bytes) {
 
 // Decodes the sound and gives each of its buffers a voice at its volume.
 bool AttachToMixer(Sound& sound) {
-  if (!DecodeSamples(sound)) return false;
+  DecodedSound decoded;
+  if (!DecodeSoundFile(sound.path, g_deviceRate, decoded)) return false;
+  sound.samples = std::move(decoded.samples);
+  sound.frames = decoded.frames;
+  sound.channels = decoded.channels;
   EffectVoice voice;
   voice.samples = sound.samples.get();
   voice.frames = sound.frames;

@@ -16,6 +16,7 @@
 #include "platform/key_bindings.h"
 #include "platform/random.h"
 #include "platform/resource_file.h"
+#include "platform/run/run_flags.h"
 #include "platform/screen/screenshot.h"
 #include "platform/screen/window.h"
 #include "platform/scripted.h"
@@ -23,7 +24,6 @@
 #include "platform/sound/sound_device.h"
 #include "platform/sound/sound_gesture.h"
 #include "platform/system/memory_release.h"
-#include "platform/system/run_flags.h"
 #include "platform/system/stop_signal.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/run/run_flags.h"
 #include "platform/scripted.h"
 #include "platform/scripted/scripted_state.h"
-#include "platform/system/run_flags.h"
 #include "platform/system/system_warning_box.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // closed). The handler only sets the closed flag, which is async-signal-safe.
 #include <signal.h>
 
-#include "platform/system/run_flags.h"
+#include "platform/run/run_flags.h"
 #include "platform/system/stop_signal.h"
 
 namespace {

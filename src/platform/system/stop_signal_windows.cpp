@@ -6,7 +6,7 @@
 // A warning box the game is waiting on is closed first, so the game does not wait for a click.
 #include <windows.h>
 
-#include "platform/system/run_flags.h"
+#include "platform/run/run_flags.h"
 #include "platform/system/stop_signal.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/message_box.h"
-#include "platform/system/run_flags.h"
+#include "platform/run/run_flags.h"
 #include "platform/system/system_warning_box.h"
 
 namespace {

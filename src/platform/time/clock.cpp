@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/run/run_flags.h"
 #include "platform/scripted.h"
 #include "platform/scripted/scripted_state.h"
-#include "platform/system/run_flags.h"
 
 namespace {
 

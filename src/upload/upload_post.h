@@ -1,7 +1,7 @@
-// Posting one replay to the board over HTTP. Each system has its own unit, chosen by CMake:
-// board_post_posix.cpp with libcurl, board_post_windows.cpp with WinHTTP, and
-// board_post_portable.cpp where the game has no poster of its own. The browser posts with the
-// page's fetch instead (board_runner_web.cpp).
+// Posting one replay to the board over HTTP. Each build has its own unit, chosen by CMake:
+// upload_post_curl.cpp with libcurl (Linux), upload_post_winhttp.cpp with WinHTTP (Windows), and
+// upload_post_none.cpp where the game has no poster of its own. The browser posts with the
+// page's fetch instead (upload_runner_fetch.cpp).
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "upload/board_post.h"
+#include "upload/upload_post.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "platform/screen.h"
-#include "upload/board_queue.h"
-#include "upload/board_runner.h"
+#include "upload/upload_queue.h"
+#include "upload/upload_runner.h"
 
 namespace {
 

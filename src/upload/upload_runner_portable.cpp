@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "platform/screen.h"
-#include "upload/board_queue.h"
-#include "upload/board_runner.h"
+#include "upload/upload_queue.h"
+#include "upload/upload_runner.h"
 
 namespace {
 

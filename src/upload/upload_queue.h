@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "upload/board_post.h"
-#include "upload/board_uploader.h"
 #include "upload/ticket_shelf.h"
+#include "upload/upload_post.h"
+#include "upload/uploader.h"
 
 // The state the game thread and the runner share; the runner keeps it alive.
 struct BoardUploader::Shared {

@@ -1,5 +1,5 @@
 // The platform's run flags: plain values, so that no platform file has to ask the lifecycle.
-#include "platform/system/run_flags.h"
+#include "platform/run/run_flags.h"
 
 #include <atomic>
 

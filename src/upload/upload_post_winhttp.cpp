@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include "upload/board_post.h"
+#include "upload/upload_post.h"
 
 namespace {
 

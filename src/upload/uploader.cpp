@@ -1,5 +1,5 @@
 // The board uploader: a queue of replay names, posted one after another by the system's runner.
-#include "upload/board_uploader.h"
+#include "upload/uploader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "files/whole_file.h"
-#include "upload/board_queue.h"
-#include "upload/board_runner.h"
 #include "upload/sent_list.h"
+#include "upload/upload_queue.h"
+#include "upload/upload_runner.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "upload/board_post.h"
+#include "upload/upload_post.h"
 
 namespace {
 

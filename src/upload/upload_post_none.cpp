@@ -1,5 +1,5 @@
 // Builds for systems with no poster of their own (neither libcurl set up nor WinHTTP).
-#include "upload/board_post.h"
+#include "upload/upload_post.h"
 
 bool BoardPostBuiltIn() {
   return false;

@@ -1,5 +1,5 @@
 // The board settings, read from config.ini beside the other settings.
-#include "upload/board_settings.h"
+#include "upload/upload_settings.h"
 
 #include <filesystem>
 #include <system_error>

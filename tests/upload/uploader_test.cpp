@@ -3,7 +3,7 @@
 // sends at the next start; final answers are never sent again; a damaged board-sent.txt reads
 // as nothing sent; without Url nothing starts; and with tickets one of each mode is kept on
 // hand, or none when the board cannot be reached.
-#include "upload/board_uploader.h"
+#include "upload/uploader.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

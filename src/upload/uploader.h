@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "upload/board_settings.h"
 #include "upload/ticket_shelf.h"
+#include "upload/upload_settings.h"
 
 // What one answered or failed post comes to: the corner message (letters, digits, space and
 // . : - / ( ) ' only) and the line written on standard error.

@@ -1,11 +1,11 @@
 // What runs the uploader's posts and ticket requests on each system: a thread of its own with
-// libcurl or none (board_runner_portable.cpp), or the page's fetch in the browser
-// (board_runner_web.cpp).
+// the build's poster (upload_runner_portable.cpp), or the page's fetch in the browser
+// (upload_runner_fetch.cpp).
 #pragma once
 #include <memory>
 
-#include "upload/board_settings.h"
-#include "upload/board_uploader.h"
+#include "upload/upload_settings.h"
+#include "upload/uploader.h"
 
 // True where this build sends replays.
 bool BoardRunnerSends();

@@ -211,9 +211,10 @@ void BoardServer::Route(HttpRequest& req, HttpResponse& res, HttpReply& reply, b
     if (!get) return Allow(res, "GET");
     return GetPage(res);
   }
-  if (path == "/board.js" || path == "/board.css") {
+  // The page's own files under /board/, apart from the web game's at /.
+  if (path == "/board/board.js" || path == "/board/board.css") {
     if (!get) return Allow(res, "GET");
-    return SendPageFile(path == "/board.js", res);
+    return SendPageFile(path == "/board/board.js", res);
   }
   if (path == "/healthz") {
     if (!get) return Allow(res, "GET");

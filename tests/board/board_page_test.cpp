@@ -67,8 +67,8 @@ TEST(BoardPage, ShowsBothModesWithNamesEscapedAndServesTheGame) {
     std::string_view body;
   };
   for (const auto& [path, type, body] :
-       {File{"/board.js", "text/javascript; charset=utf-8", BoardPageScript()},
-        File{"/board.css", "text/css; charset=utf-8", BoardPageStyle()}}) {
+       {File{"/board/board.js", "text/javascript; charset=utf-8", BoardPageScript()},
+        File{"/board/board.css", "text/css; charset=utf-8", BoardPageStyle()}}) {
     auto file = client.Get(path);
     ASSERT_TRUE(file && file->status == 200) << path;
     EXPECT_EQ(file->get_header_value("Content-Type"), type);

@@ -46,10 +46,12 @@ std::string Fill(std::string_view markup, const Fields& fields) {
     const auto field =
         std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == key; });
     if (field == fields.end()) {
-      out.append(markup, open, close + 1 - open);
-    } else {
-      out += EscapeHtml(field->second);
+      // Not a field: the brace stays, and what follows it is read again ("{{name}}").
+      out += '{';
+      at = open + 1;
+      continue;
     }
+    out += EscapeHtml(field->second);
     at = close + 1;
   }
   out.append(markup.substr(std::min(at, markup.size())));

@@ -42,21 +42,19 @@ TEST(BoardPage, ShowsBothModesWithNamesEscapedAndServesTheGame) {
   EXPECT_EQ(page->get_header_value("Cache-Control"), "public, max-age=600");
   const std::string& html = page->body;
   EXPECT_EQ(html.find("<script>x"), std::string::npos);
-  EXPECT_NE(html.find("<td class=\"name\">&lt;script&gt;x()&lt;/script&gt;</td>"),
-            std::string::npos);
-  EXPECT_NE(html.find("<td class=\"name\">Ann &amp; &quot;Bo&quot;</td>"), std::string::npos);
+  EXPECT_NE(html.find("<td>&lt;script&gt;x()&lt;/script&gt;</td>"), std::string::npos);
+  EXPECT_NE(html.find("<td>Ann &amp; &quot;Bo&quot;</td>"), std::string::npos);
   EXPECT_NE(html.find("<table id=\"normal\">"), std::string::npos);
   EXPECT_NE(html.find("<table id=\"extra\">"), std::string::npos);
   // Rank 1 of normal.
-  EXPECT_NE(html.find("<td class=\"first\">1</td><td class=\"name\">&lt;script"),
-            std::string::npos);
+  EXPECT_NE(html.find("<td>1</td><td>&lt;script"), std::string::npos);
   // The free run in the extra mode's free table, without a rank; the ranked board without it.
   const size_t extra = html.find("<table id=\"extra\">"),
                extraFree = html.find("<table id=\"extra-free\">");
   ASSERT_NE(extraFree, std::string::npos);
   EXPECT_LT(extra, extraFree);
   EXPECT_NE(html.find("No runs yet.", extra), std::string::npos);
-  EXPECT_GT(html.find("<td class=\"first\"></td><td class=\"name\">Ann"), extraFree);
+  EXPECT_GT(html.find("<td></td><td>Ann"), extraFree);
   EXPECT_NE(html.find("/index.html?replay=/api/v1/runs/1.krp\">watch</a>"), std::string::npos);
   EXPECT_NE(html.find("/index.html?replay=/api/v1/runs/2.krp\">watch</a>"), std::string::npos);
 
@@ -103,15 +101,15 @@ TEST(BoardPage, LengthAndDateAndEveryMarkupCharacter) {
   held.id = 8;
   held.name = "Held";
   const std::string html = BoardPageHtml({{run}, {held}, {}}, {});
-  EXPECT_NE(html.find("<tr class=\"\"><td class=\"first\">3</td>"
-                      "<td class=\"name\">a&#39;b&lt;c&gt;&amp;&quot;{score}</td>"
-                      "<td class=\"score\">1350</td><td class=\"length\">3:05</td>"
-                      "<td class=\"day\">2026-06-16</td><td class=\"watch\">"
+  EXPECT_NE(html.find("<tr class=\"\"><td>3</td>"
+                      "<td>a&#39;b&lt;c&gt;&amp;&quot;{score}</td>"
+                      "<td>1350</td><td>3:05</td>"
+                      "<td>2026-06-16</td><td>"
                       "<a href=\"/index.html?replay=/api/v1/runs/7.krp\">watch</a></td></tr>"),
             std::string::npos)
       << html;
-  EXPECT_NE(html.find("<tr class=\"held\"><td class=\"first\">held for review</td>"
-                      "<td class=\"name\">Held</td>"),
+  EXPECT_NE(html.find("<tr class=\"held\"><td>held for review</td>"
+                      "<td>Held</td>"),
             std::string::npos)
       << html;
   // Each list in its place: the normal mode's free runs hold the held one, the extra mode's

@@ -36,7 +36,7 @@ for (const orientation of ["portrait", "landscape"]) {
   test(`in ${orientation} nothing scrolls sideways, names keep to one line and text is readable`, async () => {
     const page = await openPhone(chrome.browser, `${board.url}board`, { orientation });
     const seen = await page.evaluate(() => {
-      const names = [...document.querySelectorAll("td.name")].map((td) => {
+      const names = [...document.querySelectorAll("tbody td:nth-child(2)")].map((td) => {
         const style = getComputedStyle(td);
         const box = td.getBoundingClientRect();
         // The text's own lines, not the row's height (which the watch link sets).

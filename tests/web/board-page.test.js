@@ -12,10 +12,11 @@ const { boardWithRuns } = require("./support/board-runs.js");
 let board;
 let chrome;
 
+// Bounded: the board with its runs comes within about 20 s, each test within a minute or two.
 before(async () => {
   board = await boardWithRuns();
   chrome = await launch();
-});
+}, { timeout: 90000 });
 
 after(async () => {
   if (chrome) await chrome.close();
@@ -27,13 +28,17 @@ function lists(page) {
   return page.evaluate(() => [...document.querySelectorAll("table")].map((table) => ({
     id: table.id,
     headers: [...table.querySelectorAll("thead th")].map((th) => ({ text: th.textContent.trim(), scope: th.scope })),
-    rows: [...table.tBodies[0].rows].map((tr) => ({ mark: tr.className, cells: [...tr.cells].map((td) => td.textContent),
-                                                    link: tr.querySelector("a") ? tr.querySelector("a").href : null })),
+    rows: [...table.tBodies[0].rows].map((tr) => ({
+      mark: tr.className,
+      cells: [...tr.cells].map((td) => td.textContent),
+      link: tr.querySelector("a") ? tr.querySelector("a").href : null,
+    })),
   })));
 }
 
 for (const orientation of ["portrait", "landscape"]) {
-  test(`in ${orientation} nothing scrolls sideways, names keep to one line and text is readable`, async () => {
+  const what = `in ${orientation} nothing scrolls sideways, names keep to one line and text is readable`;
+  test(what, { timeout: 60000 }, async () => {
     const page = await openPhone(chrome.browser, `${board.url}board`, { orientation });
     const seen = await page.evaluate(() => {
       const names = [...document.querySelectorAll("tbody td:nth-child(2)")].map((td) => {
@@ -68,7 +73,7 @@ for (const orientation of ["portrait", "landscape"]) {
   });
 }
 
-test("every link is at least 44x44 CSS px", async () => {
+test("every link is at least 44x44 CSS px", { timeout: 60000 }, async () => {
   const page = await openPhone(chrome.browser, `${board.url}board`);
   const small = await page.evaluate(() => [...document.querySelectorAll("a")].map((a) => {
     const r = a.getBoundingClientRect();
@@ -78,14 +83,15 @@ test("every link is at least 44x44 CSS px", async () => {
   assert.deepStrictEqual(small, []);
 });
 
-test("every column has its header, and each run is in its list: ranked, held first among the free, removed nowhere", async () => {
+test("every column has its header, and each run is in its list: ranked, held first among the free, removed nowhere",
+     { timeout: 60000 }, async () => {
   const page = await openPhone(chrome.browser, `${board.url}board`);
   const tables = await lists(page);
   await page.close();
   assert.deepStrictEqual(tables.map((t) => t.id), ["normal", "normal-free", "extra", "extra-free"]);
   for (const table of tables) {
-    assert.deepStrictEqual(table.headers.map((h) => h.text),
-                           [table.id.endsWith("free") ? "Status" : "Rank", "Name", "Score", "Length", "Date", "Replay"]);
+    const first = table.id.endsWith("free") ? "Status" : "Rank";
+    assert.deepStrictEqual(table.headers.map((h) => h.text), [first, "Name", "Score", "Length", "Date", "Replay"]);
     assert.ok(table.headers.every((h) => h.scope === "col"));
     for (const row of table.rows) assert.strictEqual(row.cells.length, table.headers.length, JSON.stringify(row));
   }
@@ -93,8 +99,8 @@ test("every column has its header, and each run is in its list: ranked, held fir
   const watch = (run) => `${board.url}index.html?replay=/api/v1/runs/${run.id}.krp`;
   for (const mode of ["normal", "extra"]) {
     const ranked = board.ranked[mode];
-    assert.deepStrictEqual(byId[mode], [{ mark: "", cells: ["1", ranked.name, String(ranked.score), ranked.length,
-                                                              ranked.submitted.slice(0, 10), "watch"], link: watch(ranked) }]);
+    const cells = ["1", ranked.name, String(ranked.score), ranked.length, ranked.submitted.slice(0, 10), "watch"];
+    assert.deepStrictEqual(byId[mode], [{ mark: "", cells, link: watch(ranked) }]);
     const free = byId[`${mode}-free`];
     assert.deepStrictEqual(free[0].mark, "held");
     assert.deepStrictEqual(free[0].cells.slice(0, 2), ["held for review", board.held[mode].name]);
@@ -107,7 +113,7 @@ test("every column has its header, and each run is in its list: ranked, held fir
   assert.ok(board.removed && !links.includes(watch(board.removed)), "the removed run is listed");
 });
 
-test("the script redraws every list from the API exactly as the server drew it", async () => {
+test("the script redraws every list from the API exactly as the server drew it", { timeout: 60000 }, async () => {
   // The page's 30-second timer is kept for the test to fire at once.
   const page = await openPhone(chrome.browser, `${board.url}board`, {
     before: () => {
@@ -139,7 +145,8 @@ test("the script redraws every list from the API exactly as the server drew it",
   assert.deepStrictEqual(errors, []);
 });
 
-test("a watch link followed by a tap plays its run to the end with the recorded score", async () => {
+test("a watch link followed by a tap plays its run to the end with the recorded score", { timeout: 150000 },
+     async () => {
   const page = await openPhone(chrome.browser, `${board.url}board`);
   const run = board.ranked.extra;
   await Promise.all([page.waitForNavigation({ timeout: 20000 }), tapElement(page, "#extra tbody a")]);

@@ -17,6 +17,7 @@ let board;
 let chrome;
 let lighthouse;
 
+// Bounded: the board with its runs comes within about 20 s, each audit within two minutes.
 before(async () => {
   board = await boardWithRuns();
   lighthouse = (await load("lighthouse")).default;
@@ -26,7 +27,7 @@ before(async () => {
     chromeFlags: ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
                   "--disable-background-networking", "--disable-component-update", "--disable-sync"],
   });
-});
+}, { timeout: 90000 });
 
 after(async () => {
   if (chrome) await chrome.kill();
@@ -34,7 +35,7 @@ after(async () => {
 });
 
 for (const [name, address] of [["the game's page", "index.html"], ["/board", "board"]]) {
-  test(`Lighthouse on ${name}: accessibility and best practices at least ${kFloor}`, async (t) => {
+  test(`Lighthouse on ${name}: accessibility and best practices at least ${kFloor}`, { timeout: 120000 }, async (t) => {
     const { lhr } = await lighthouse(`${board.url}${address}`, {
       port: chrome.port, output: "json", logLevel: "error", onlyCategories: kCategories, formFactor: "mobile",
     });
@@ -43,8 +44,8 @@ for (const [name, address] of [["the game's page", "index.html"], ["/board", "bo
     const lost = kCategories.flatMap((c) => lhr.categories[c].auditRefs
       .filter((ref) => ref.weight > 0 && lhr.audits[ref.id].score !== null && lhr.audits[ref.id].score < 1)
       .map((ref) => `${c}: ${ref.id} (${lhr.audits[ref.id].title})`));
-    t.diagnostic(`figure: Lighthouse ${lhr.lighthouseVersion} mobile on ${name}: accessibility ${scores.accessibility}, ` +
-                 `best practices ${scores["best-practices"]}`);
+    t.diagnostic(`figure: Lighthouse ${lhr.lighthouseVersion} mobile on ${name}: ` +
+                 `accessibility ${scores.accessibility}, best practices ${scores["best-practices"]}`);
     for (const line of lost) t.diagnostic(`  lost: ${line}`);
     assert.strictEqual(lhr.runtimeError, undefined, JSON.stringify(lhr.runtimeError));
     for (const c of kCategories) assert.ok(scores[c] >= kFloor, `${c} ${scores[c]} on ${name}: ${lost.join("; ")}`);

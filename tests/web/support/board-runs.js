@@ -55,8 +55,8 @@ async function boardWithRuns() {
     await reviewing.stop();
     const before = await rows(open.url, 8);
     const of = (status, mode) => before.filter((r) => r.status === status && r.mode === mode);
-    if (of("ranked", "normal").length !== 1 || of("ranked", "extra").length !== 1 ||
-        of("held", "normal").length !== 1 || of("held", "extra").length !== 1 || before.filter((r) => r.status === "free").length !== 4) {
+    const kinds = [of("ranked", "normal"), of("ranked", "extra"), of("held", "normal"), of("held", "extra")];
+    if (kinds.some((runs) => runs.length !== 1) || before.filter((r) => r.status === "free").length !== 4) {
       throw new Error(`the runs are not one ranked and one held a mode and four free: ${JSON.stringify(before)}`);
     }
     await admin(db, "rename", String(of("ranked", "normal")[0].id), kWideName);

@@ -37,7 +37,8 @@ function lists(page) {
 }
 
 for (const orientation of ["portrait", "landscape"]) {
-  const what = `in ${orientation} nothing scrolls sideways, names keep to one line and text is readable`;
+  const what = `in ${orientation} nothing scrolls sideways, names keep to one line, text is readable and ` +
+               "every header stands over its cells";
   test(what, { timeout: 60000 }, async () => {
     const page = await openPhone(chrome.browser, `${board.url}board`, { orientation });
     const seen = await page.evaluate(() => {
@@ -51,11 +52,19 @@ for (const orientation of ["portrait", "landscape"]) {
         return { text: td.textContent, lines, right: box.right,
                  cut: td.scrollWidth > td.clientWidth, overflow: style.overflow };
       });
-      // Every element that holds text of its own, with its font size.
+      // Every element shown that holds text of its own in a font under 12 px.
       const small = [...document.body.querySelectorAll("*")].filter((e) =>
         [...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim()) &&
         e.getClientRects().length > 0 && parseFloat(getComputedStyle(e).fontSize) < 12).map((e) => e.outerHTML);
-      return { scrollWidth: document.documentElement.scrollWidth, width: innerWidth, names, small,
+      // Where each header starts beside where its cell of the first run starts, and its height.
+      const columns = [...document.querySelectorAll("table")].flatMap((table) => {
+        const row = [...table.tBodies[0].rows].find((tr) => !tr.classList.contains("none"));
+        return [...table.tHead.rows[0].cells].map((th, i) => ({
+          table: table.id, header: th.textContent, at: th.getBoundingClientRect().left,
+          shown: th.getBoundingClientRect().height, cell: row.cells[i].getBoundingClientRect().left,
+        }));
+      });
+      return { scrollWidth: document.documentElement.scrollWidth, width: innerWidth, names, small, columns,
                viewport: document.querySelector('meta[name="viewport"]')?.content };
     });
     await page.close();
@@ -67,6 +76,11 @@ for (const orientation of ["portrait", "landscape"]) {
       assert.strictEqual(name.lines, 1, `${name.text} takes ${name.lines} lines`);
       assert.ok(name.right <= seen.width, `${name.text} ends past the screen's edge`);
       assert.strictEqual(name.overflow, "hidden", `marks over ${name.text} may be drawn outside its cell`);
+    }
+    for (const column of seen.columns) {
+      assert.ok(column.shown > 10, `the header ${column.header} of ${column.table} is not shown`);
+      assert.ok(Math.abs(column.at - column.cell) < 2,
+                `the header ${column.header} of ${column.table} is not over its cells`);
     }
     const wide = seen.names.find((n) => n.text === board.wideName);
     if (orientation === "portrait") assert.ok(wide.cut, "the widest name is cut in portrait, with an ellipsis");

@@ -81,10 +81,10 @@ web: configure
 	    $(if $(wildcard $(WEB_BUILD)/CMakeCache.txt),,-DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF)
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS) --target web_page
 
-# The page is tested against a real kessaria-board: its libraries come first, so that the desktop
-# build's configure (in web) finds them.
+# The page is tested against a real kessaria-board (and board-load sends it games): its libraries
+# come first, so that the desktop build's configure (in web) finds them.
 web-test: deps-board web
-	cmake --build $(BUILD) -j$(JOBS) --target kessaria-board
+	cmake --build $(BUILD) -j$(JOBS) --target kessaria-board board-load
 	./tools/web/asyncify-link-test.sh
 	KESSARIA_BOARD="$(CURDIR)/$(BUILD)/kessaria-board" ./tools/web/run-test.sh $(WEB_BUILD)/page
 

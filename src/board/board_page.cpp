@@ -1,19 +1,16 @@
-// The /board page: for each mode a table of ranked runs (rank, name, score, length and date) and
-// one of free runs, those held for review first and marked so; every name escaped.
+// The /board page: board.html with each list's rows made from its <template id="run"> (rank or
+// mark, name, score, length, date, watch link), or from the list's "nothing yet" template; every
+// value written into the template escaped.
 #include "board/board_page.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace {
 
-// A game's length from its frames (60 a second) as m:ss.
-std::string Length(uint32_t frames) {
-  const uint32_t seconds = frames / 60;
-  char text[32];
-  std::snprintf(text, sizeof text, "%u:%02u", seconds / 60, seconds % 60);
-  return text;
-}
+using Fields = std::vector<std::pair<std::string_view, std::string>>;
 
 // The day a run was sent, YYYY-MM-DD in UTC.
 std::string Day(int64_t submittedMs) {
@@ -24,81 +21,69 @@ std::string Day(int64_t submittedMs) {
   return text;
 }
 
-std::string Row(const RunRow& run, const std::string& first, const char* rowClass) {
-  const std::string id = std::to_string(run.id);
-  return std::string("<tr") + (*rowClass ? std::string(" class=\"") + rowClass + "\"" : "") +
-         "><td>" + first + "</td><td>" + EscapeHtml(run.name) + "</td><td>" +
-         std::to_string(run.score) + "</td><td>" + Length(run.frames) + "</td><td>" +
-         Day(run.submittedMs) + "</td><td><a href=\"/index.html?replay=/api/v1/runs/" + id +
-         ".krp\">watch</a></td></tr>\n";
+// The inside of <template id="ID"> in page; empty when the page has none.
+std::string_view TemplateOf(std::string_view page, std::string_view id) {
+  const std::string open = "<template id=\"" + std::string(id) + "\">";
+  const size_t from = page.find(open);
+  if (from == std::string_view::npos) return {};
+  const size_t start = from + open.size();
+  const size_t end = page.find("</template>", start);
+  return end == std::string_view::npos ? std::string_view() : page.substr(start, end - start);
 }
 
-std::string Head(const std::string& id, const std::string& title, const char* first) {
-  return "<h2>" + title + "</h2>\n<table id=\"" + id + "\">\n<thead><tr><th>" + first +
-         "</th><th>Name</th><th>Score</th><th>Length</th><th>Date</th><th></th></tr></thead>\n"
-         "<tbody>\n";
-}
-
-std::string Tables(const char* mode, const char* title, const BoardPageMode& runs) {
-  std::string html = Head(mode, title, "Rank");
-  for (const RunRow& run : runs.ranked) html += Row(run, std::to_string(run.rank), "");
-  if (runs.ranked.empty()) html += "<tr><td colspan=\"6\">No runs yet.</td></tr>\n";
-  html += "</tbody>\n</table>\n";
-  // Free runs played as recorded, but not from a ticket of the board's: apart, unranked.
-  html += Head(std::string(mode) + "-free", std::string(title) + ": free runs", "");
-  for (const RunRow& run : runs.held) html += Row(run, "held for review", "held");
-  for (const RunRow& run : runs.free) html += Row(run, "", "");
-  if (runs.held.empty() && runs.free.empty()) {
-    html += "<tr><td colspan=\"6\">No free runs.</td></tr>\n";
+// A copy of markup with every {field} set from fields, escaped; a {word} that names no field
+// stays as it is (as board.js leaves it).
+std::string Fill(std::string_view markup, const Fields& fields) {
+  std::string out;
+  out.reserve(markup.size() + 64);
+  size_t at = 0;
+  while (at < markup.size()) {
+    const size_t open = markup.find('{', at);
+    const size_t close = open == std::string_view::npos ? open : markup.find('}', open);
+    if (close == std::string_view::npos) break;
+    out.append(markup, at, open - at);
+    const std::string_view key = markup.substr(open + 1, close - open - 1);
+    const auto field =
+        std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == key; });
+    if (field == fields.end()) {
+      // Not a field: the brace stays, and what follows it is read again ("{{name}}").
+      out += '{';
+      at = open + 1;
+      continue;
+    }
+    out += EscapeHtml(field->second);
+    at = close + 1;
   }
-  return html + "</tbody>\n</table>\n";
+  out.append(markup.substr(std::min(at, markup.size())));
+  return out;
 }
 
-// Every name on one line of its own cell: cut with an ellipsis where it is wider than the
-// column, and marks piled above or below it drawn only inside the cell, never over other rows.
-constexpr const char* kStyle = R"(<style>
-tbody td:nth-child(2) {
-  white-space: nowrap; overflow: hidden; text-overflow: ellipsis;
-  max-width: 20em; line-height: 1.4;
+// The run template's fields for one run: first is its rank, its mark, or nothing.
+Fields RunFields(const RunRow& run, std::string first, const char* mark) {
+  return {{"mark", mark},
+          {"first", std::move(first)},
+          {"name", run.name},
+          {"score", std::to_string(run.score)},
+          {"length", RunLength(run.frames)},
+          {"day", Day(run.submittedMs)},
+          {"id", std::to_string(run.id)}};
 }
-</style>
-)";
 
-// Reloads both tables from the API every 30 seconds; names go in as text, never as HTML.
-constexpr const char* kScript = R"(<script>
-(function () {
-  function length(frames) {
-    var s = Math.floor(frames / 60), r = s % 60;
-    return Math.floor(s / 60) + ':' + (r < 10 ? '0' : '') + r;
+// The rows of one list (ranked, or the free runs with those held for review first), or the
+// list's "nothing yet" row.
+std::string Rows(std::string_view page, const BoardPageMode& runs, bool ranked) {
+  const std::string_view run = TemplateOf(page, "run");
+  std::string rows;
+  if (ranked) {
+    for (const RunRow& r : runs.ranked) rows += Fill(run, RunFields(r, std::to_string(r.rank), ""));
+  } else {
+    // Free runs played as recorded, but not from a ticket of the board's: apart, unranked.
+    for (const RunRow& r : runs.held) rows += Fill(run, RunFields(r, "held for review", "held"));
+    for (const RunRow& r : runs.free) rows += Fill(run, RunFields(r, "", ""));
   }
-  function cell(row, text) { row.insertCell().textContent = String(text); }
-  function refresh(mode, list) {
-    fetch('/api/v1/boards/' + mode + list + '?limit=100').then(function (r) {
-      return r.ok ? r.json() : null;
-    }).then(function (board) {
-      if (!board) return;
-      var body = document.querySelector('#' + mode + (list ? '-free' : '') + ' tbody');
-      Array.prototype.slice.call(body.rows).forEach(function (row) {
-        if (row.className !== 'held') row.remove();
-      });
-      board.runs.forEach(function (run) {
-        var row = body.insertRow();
-        cell(row, run.rank || ''); cell(row, run.name); cell(row, run.score);
-        cell(row, length(run.frames));
-        cell(row, String(run.submitted || '').slice(0, 10));
-        var a = document.createElement('a');
-        a.href = '/index.html?replay=/api/v1/runs/' + encodeURIComponent(run.id) + '.krp';
-        a.textContent = 'watch';
-        row.insertCell().appendChild(a);
-      });
-    }).catch(function () {});
-  }
-  setInterval(function () {
-    ['normal', 'extra'].forEach(function (mode) { refresh(mode, ''); refresh(mode, '/free'); });
-  }, 30000);
-})();
-</script>
-)";
+  if (rows.empty()) rows = TemplateOf(page, ranked ? "no-ranked" : "no-free");
+  return rows;
+}
 
 }  // namespace
 
@@ -129,15 +114,30 @@ std::string EscapeHtml(const std::string& text) {
   return out;
 }
 
+std::string RunLength(uint32_t frames) {
+  const uint32_t seconds = frames / 60;
+  char text[32];
+  std::snprintf(text, sizeof text, "%u:%02u", seconds / 60, seconds % 60);
+  return text;
+}
+
 std::string BoardPageHtml(const BoardPageMode& normal, const BoardPageMode& extra) {
-  return std::string(
-             "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\">\n"
-             "<title>Kessaria board</title>\n") +
-         kStyle +
-         "</head>\n<body>\n<h1>Kessaria board</h1>\n"
-         "<p>Every score here was played again by the server from its replay. Ranked runs "
-         "started from a ticket the board dealt and arrived in the time their length allows; "
-         "free runs did not. A run that would enter the top waits for review.</p>\n" +
-         Tables("normal", "Normal", normal) + Tables("extra", "Extra", extra) + kScript +
-         "</body>\n</html>\n";
+  const std::string_view page = BoardPageTemplate();
+  // Each list's place: <!--runs MODE LIST-->, LIST ranked or free.
+  constexpr std::string_view kOpen = "<!--runs ", kClose = "-->";
+  std::string html;
+  html.reserve(page.size() + 4096);
+  size_t at = 0;
+  for (size_t marker = page.find(kOpen); marker != std::string_view::npos;
+       marker = page.find(kOpen, at)) {
+    const size_t end = page.find(kClose, marker);
+    if (end == std::string_view::npos) break;
+    const std::string_view list = page.substr(marker + kOpen.size(), end - marker - kOpen.size());
+    html.append(page, at, marker - at);
+    const BoardPageMode& runs = list.rfind("extra ", 0) == 0 ? extra : normal;
+    html += Rows(page, runs, list.substr(list.find(' ') + 1) == "ranked");
+    at = end + kClose.size();
+  }
+  html.append(page.substr(at));
+  return html;
 }

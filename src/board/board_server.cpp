@@ -62,6 +62,7 @@ json RowJson(const RunRow& row) {
            {"name", row.name},
            {"score", row.score},
            {"frames", row.frames},
+           {"length", RunLength(row.frames)},
            {"submitted", IsoTime(row.submittedMs)},
            {"status", RunStatusName(row.status)}};
   if (row.status == RunStatus::kRanked) out["rank"] = row.rank;
@@ -105,6 +106,13 @@ std::optional<int64_t> RunId(std::string_view rest, bool& replay) {
   if (replay) rest.remove_suffix(4);
   if (rest.empty() || rest.size() > 18) return std::nullopt;
   return ParseWholeNumber(rest, 0, kMaxId);
+}
+
+// The board page's script or style, as built into the program; kept as the page is.
+void SendPageFile(bool script, HttpResponse& res) {
+  res.body = script ? BoardPageScript() : BoardPageStyle();
+  res.Set("Cache-Control", "public, max-age=600");
+  res.Set("Content-Type", script ? "text/javascript; charset=utf-8" : "text/css; charset=utf-8");
 }
 
 void Allow(HttpResponse& res, const char* methods) {
@@ -202,6 +210,11 @@ void BoardServer::Route(HttpRequest& req, HttpResponse& res, HttpReply& reply, b
   if (path == "/board") {
     if (!get) return Allow(res, "GET");
     return GetPage(res);
+  }
+  // The page's own files under /board/, apart from the web game's at /.
+  if (path == "/board/board.js" || path == "/board/board.css") {
+    if (!get) return Allow(res, "GET");
+    return SendPageFile(path == "/board/board.js", res);
   }
   if (path == "/healthz") {
     if (!get) return Allow(res, "GET");

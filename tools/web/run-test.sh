@@ -16,7 +16,7 @@ if ! command -v npm >/dev/null; then
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends npm ||
     { "${as_root[@]}" apt-get update && DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends npm; }
 fi
-if [ ! -d "$HERE/node_modules/puppeteer-core" ]; then
+if [ ! -d "$HERE/node_modules/puppeteer-core" ] || [ ! -d "$HERE/node_modules/lighthouse" ]; then
   (cd "$HERE" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
 fi
 node "$HERE/web-test.js" "$BUILD"

@@ -1,14 +1,18 @@
 // bytes=A-B, bytes=A- and bytes=-N; anything else, and any list, is the whole file.
 #include "board/board_range.h"
 
-#include <charconv>
+#include <limits>
+
+#include "board/board_http_message.h"
 
 namespace {
 
+// A position or a length: digits only, as every number the board reads.
 bool Number(std::string_view text, uint64_t& out) {
-  if (text.empty() || text.size() > 19) return false;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && ptr == text.data() + text.size();
+  const auto value = ParseWholeNumber(text, 0, std::numeric_limits<int64_t>::max());
+  if (!value) return false;
+  out = static_cast<uint64_t>(*value);
+  return true;
 }
 
 std::string_view Trim(std::string_view text) {

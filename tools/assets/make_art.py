@@ -275,12 +275,12 @@ def howto():
 
 def howto_touch():
     """The how-to page for a touch screen: taps and the page's buttons instead of keys, and
-    letters large enough to read on a phone held upright (20 px here is 12 px on a 390 px screen)."""
+    letters large enough to read on a phone held upright (22 px here is 13.4 px on a 390 px screen)."""
     defs, body = sky("bg", "#ffe0b2", "#ffcc80")
     body += rect(14, 14, 612, 452, "#fffaf0", OUTLINE, 4, 20)
     body += text(320, 54, "How to play", 36, "#ff7043", OUTLINE, 7)
     rows = [
-        ("Move the rescuers", "Tap left, middle or right of the screen.", None),
+        ("Move the rescuers", "Tap the left, middle or right.", None),
         ("Bounce each jumper three times", "left, middle, right - into the box!", "G"),
         ("A star opens", "into a cross (bonus) or a skull.", "star"),
         ("Let skulls fall!", "A skull in the box is a miss.", "skull"),
@@ -299,10 +299,10 @@ def howto_touch():
         else:
             body += group(fg.catcher_pair("brisca", 0), 30, y - 16, 0.34)
         body += text(100, y + 4, head, 22, "#d84315", anchor="start")
-        body += text(100, y + 30, rest, 20, "#3e2723", anchor="start", weight="normal")
+        body += text(100, y + 31, rest, 22, "#3e2723", anchor="start", weight="normal")
         y += 61
     body += line([(40, 396), (600, 396)], "#ffab91", 3, 0)
-    body += text(320, 422, "Pause and Title: the buttons by the picture", 20, "#5d4037", weight="normal")
+    body += text(320, 424, "Pause and Title: buttons by the picture", 22, "#5d4037", weight="normal")
     body += text(320, 456, "Tap to start!", 26, "#ffffff", OUTLINE, 6)
     return svg(W, H, body, defs)
 

@@ -161,6 +161,7 @@ describe("the page on a phone's screen", () => {
       await checkHint(page, "upright");
       assert.strictEqual(await waitForTitle(page), "Tap for sound");
       if ((await layout(page)).hint) await checkHint(page, "upright with the status line's request");
+      await page.screenshot({ path: path.join(kShots, "phone-screen-portrait-title.png") });
       const canvas = await phone.rectOf(page, "#canvas");
       assert.ok(canvas.w >= 0.95 * phone.kPortrait.width, `the canvas is ${canvas.w} px wide`);
       assert.strictEqual(await scalingMode(page), "fit");
@@ -218,6 +219,7 @@ describe("the page on a phone's screen", () => {
       await checkHint(page, "sideways");
       assert.strictEqual(await waitForTitle(page), "Tap for sound");
       if ((await layout(page)).hint) await checkHint(page, "sideways with the status line's request");
+      await page.screenshot({ path: path.join(kShots, "phone-screen-landscape-title.png") });
       const canvas = await phone.rectOf(page, "#canvas");
       assert.ok(Math.abs(canvas.h - phone.kLandscape.height) < 1 && canvas.y === 0,
                 `the canvas spans the height: ${JSON.stringify(canvas)}`);

@@ -150,7 +150,7 @@
     var hint = document.createElement("div");
     hint.id = "kt-hint";
     hint.textContent = "Tap to start. In a game, tap the left, middle or right of the screen " +
-                       "(or the buttons below the picture) to move the catchers.";
+                       "to move the catchers.";
     stage.insertBefore(hint, panel);
     setTimeout(function () { hint.remove(); }, HINT_MS);
   }

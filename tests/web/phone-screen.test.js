@@ -167,6 +167,11 @@ describe("the page on a phone's screen", () => {
       assert.strictEqual(await scalingMode(page), "fit");
       assert.strictEqual(await leftEdgeIsBlack(page), false, "fit: the picture reaches the canvas's edge");
       await checkControls(page, "upright at the title", ["scaling", "fullscreen", "board-button"]);
+      // The board's panel, opened and closed by touch.
+      await phone.tapElement(page, "#board-button");
+      await checkControls(page, "upright in the board's panel", ["url", "name", "off", "Save and reload"]);
+      await phone.tapElement(page, "#board-button");
+      assert.ok(await page.evaluate(() => getComputedStyle(document.getElementById("board-panel")).display === "none"));
 
       // The first play shows the how-to page first: the touch version, its letters (the capital T
       // of its first line, measured in the art) at least as tall as those of 12 px text.

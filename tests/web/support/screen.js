@@ -125,8 +125,8 @@ async function catchersAt(page) {
   return best.m >= 0.3 ? best : { at: -1, m: best.m };
 }
 
-// The page's visible controls (buttons, links, form fields): each one's id or text, its box in CSS
-// px, and the contrast of its letters with what is behind them (its own background, or the first
+// The page's visible controls (buttons, links, form fields): each one's id, name or text, its box
+// in CSS px (a check box's label's), and the contrast of its letters with what is behind them (its own background, or the first
 // ancestor's that has one, over the page's black), from the computed styles.
 function controls(page) {
   return page.evaluate(() => {
@@ -156,9 +156,13 @@ function controls(page) {
       return rgb;
     };
     const found = [];
-    for (const e of document.querySelectorAll("button, a[href], input, select, textarea")) {
+    for (const field of document.querySelectorAll("button, a[href], input, select, textarea")) {
+      const s0 = getComputedStyle(field);
+      if (s0.display === "none" || s0.visibility !== "visible" || field.getClientRects().length === 0) continue;
+      // A box or a round choice is taken by its label as well: the label is what a finger hits.
+      const label = /^(checkbox|radio)$/.test(field.type) ? field.closest("label") : null;
+      const e = label || field;
       const s = getComputedStyle(e);
-      if (s.display === "none" || s.visibility !== "visible" || e.getClientRects().length === 0) continue;
       const r = e.getBoundingClientRect();
       if (r.width === 0 || r.height === 0) continue;
       let opacity = 1;
@@ -166,7 +170,7 @@ function controls(page) {
       const back = behind(e);
       const text = over([...parse(s.color).slice(0, 3), parse(s.color)[3] * opacity], back);
       const [l1, l2] = [luminance(text), luminance(back)].sort((a, b) => b - a);
-      found.push({ name: e.id || e.textContent.trim(), w: r.width, h: r.height,
+      found.push({ name: field.id || field.name || e.textContent.trim(), w: r.width, h: r.height,
                    contrast: (l1 + 0.05) / (l2 + 0.05) });
     }
     return found;

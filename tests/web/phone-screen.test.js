@@ -183,6 +183,7 @@ describe("the page on a phone's screen", () => {
         howto = await waitForPicture(page, "img/howto_touch.png", 0.7, 4000);
       }
       assert.ok(howto.ok, `the first play shows the touch how-to: ${JSON.stringify(howto)}`);
+      await page.screenshot({ path: path.join(kShots, "phone-screen-portrait-howto.png") });
       const desktopHowto = await screen.pictureMatch(page, "img/howto.png");
       assert.ok(desktopHowto < howto.m - 0.05, `not the keyboard's how-to (${desktopHowto} vs ${howto.m})`);
       const letters = await page.evaluate((width) => {

@@ -12,6 +12,9 @@ struct VideoSettings {
   bool fullscreen = false;
 };
 
+// The scaling a player who chose none gets: fit on a touch screen (the picture fills a phone's
+// screen), sharp elsewhere.
+ScalingMode DefaultScalingMode();
 // Before PlatformInit: the settings the window opens with. A size that does not fit the display
 // or a place off every display is not used. scale > 0 opens the window at that whole multiple of
 // 640x480 instead of the size.

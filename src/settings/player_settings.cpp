@@ -77,7 +77,9 @@ VideoSettings LoadVideoSettings() {
     settings.y = *y;
   }
   const std::optional<std::string> scaling = read("Scaling");
+  settings.scaling = DefaultScalingMode();
   if (scaling && SameAscii(*scaling, "fit")) settings.scaling = ScalingMode::kFit;
+  if (scaling && SameAscii(*scaling, "sharp")) settings.scaling = ScalingMode::kSharp;
   settings.fullscreen = read("Fullscreen") == std::optional<std::string>("1");
   return settings;
 }

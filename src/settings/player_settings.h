@@ -5,7 +5,8 @@
 
 // Section Video of config.ini in the current directory: Width, Height (the window's size),
 // X, Y (its place), Scaling (sharp or fit), Fullscreen (0 or 1). A missing or damaged value
-// reads as its default: a size from the display, centred, sharp, windowed.
+// reads as its default: a size from the display, centred, windowed, and the scaling of
+// DefaultScalingMode (sharp but on a touch screen).
 VideoSettings LoadVideoSettings();
 // Writes section Video; the size is left as the file has it when keepSize is set, and so is
 // Fullscreen with keepFullscreen (settings asked for on the command line for one run only).

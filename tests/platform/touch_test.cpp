@@ -118,7 +118,7 @@ int WindowPixel(int start, int size, int pictureSize, int p) {
   return start + (p * size + pictureSize - 1) / pictureSize;
 }
 
-TEST_F(Touch, PointsGiveTheirThirdsKeysAndBordersNothing) {
+TEST_F(Touch, PointsGiveTheirThirdsKeysAndBordersTheNearestThird) {
   struct Case {
     int w, h;
     ScalingMode scaling;
@@ -127,23 +127,25 @@ TEST_F(Touch, PointsGiveTheirThirdsKeysAndBordersNothing) {
   };
   constexpr ScalingMode kSharp = ScalingMode::kSharp;
   constexpr ScalingMode kFit = ScalingMode::kFit;
-  // Sharp 800x600: the picture at (80, 60), 640x480, borders round it. Its thirds end at
-  // picture x 213 and 426.
+  // Sharp 800x600: the picture at (80, 60), 640x480, borders round it, which belong to the
+  // nearest third. Its thirds end at picture x 213 and 426.
   // Fit 800x600: the picture fills the window at 1.25x; picture x 213 spans window x 266.25 to
   // 267.5, 214 starts at 267.5, 427 at 533.75.
   // Fit 1000x600: 800x600 centred, borders of 100 at each side.
   const Case cases[] = {
-      {800, 600, kSharp, 79, 300, 0},      {800, 600, kSharp, 80, 300, KEY_Z},
-      {800, 600, kSharp, 293, 300, KEY_Z}, {800, 600, kSharp, 294, 300, KEY_X},
-      {800, 600, kSharp, 506, 300, KEY_X}, {800, 600, kSharp, 507, 300, KEY_C},
-      {800, 600, kSharp, 719, 300, KEY_C}, {800, 600, kSharp, 720, 300, 0},
-      {800, 600, kSharp, 400, 59, 0},      {800, 600, kSharp, 400, 60, KEY_X},
-      {800, 600, kSharp, 400, 539, KEY_X}, {800, 600, kSharp, 400, 540, 0},
-      {800, 600, kFit, 0, 0, KEY_Z},       {800, 600, kFit, 266, 300, KEY_Z},
-      {800, 600, kFit, 268, 300, KEY_X},   {800, 600, kFit, 533, 300, KEY_X},
-      {800, 600, kFit, 534, 300, KEY_C},   {800, 600, kFit, 799, 599, KEY_C},
-      {1000, 600, kFit, 99, 300, 0},       {1000, 600, kFit, 100, 300, KEY_Z},
-      {1000, 600, kFit, 899, 300, KEY_C},  {1000, 600, kFit, 900, 300, 0},
+      {800, 600, kSharp, 0, 300, KEY_Z},   {800, 600, kSharp, 79, 300, KEY_Z},
+      {800, 600, kSharp, 80, 300, KEY_Z},  {800, 600, kSharp, 293, 300, KEY_Z},
+      {800, 600, kSharp, 294, 300, KEY_X}, {800, 600, kSharp, 506, 300, KEY_X},
+      {800, 600, kSharp, 507, 300, KEY_C}, {800, 600, kSharp, 719, 300, KEY_C},
+      {800, 600, kSharp, 720, 300, KEY_C}, {800, 600, kSharp, 799, 599, KEY_C},
+      {800, 600, kSharp, 20, 10, KEY_Z},   {800, 600, kSharp, 400, 59, KEY_X},
+      {800, 600, kSharp, 400, 540, KEY_X}, {800, 600, kFit, 0, 0, KEY_Z},
+      {800, 600, kFit, 266, 300, KEY_Z},   {800, 600, kFit, 268, 300, KEY_X},
+      {800, 600, kFit, 533, 300, KEY_X},   {800, 600, kFit, 534, 300, KEY_C},
+      {800, 600, kFit, 799, 599, KEY_C},   {1000, 600, kFit, 0, 300, KEY_Z},
+      {1000, 600, kFit, 99, 300, KEY_Z},   {1000, 600, kFit, 100, 300, KEY_Z},
+      {1000, 600, kFit, 899, 300, KEY_C},  {1000, 600, kFit, 900, 300, KEY_C},
+      {1000, 600, kFit, 999, 0, KEY_C},
   };
   for (const Case& c : cases) {
     Window(c.w, c.h, c.scaling, false);
@@ -160,10 +162,10 @@ TEST_F(Touch, PointsGiveTheirThirdsKeysAndBordersNothing) {
     int key;
   };
   const FullScreenCase fullScreen[] = {
-      {kSharp, -1, 256, 0},      {kSharp, 0, 256, KEY_Z},   {kSharp, 213, 256, KEY_Z},
+      {kSharp, -1, 256, KEY_Z},  {kSharp, 0, 256, KEY_Z},   {kSharp, 213, 256, KEY_Z},
       {kSharp, 214, 256, KEY_X}, {kSharp, 427, 256, KEY_C}, {kSharp, 639, 256, KEY_C},
-      {kSharp, 640, 256, 0},     {kSharp, 320, -1, 0},      {kFit, 0, 0, KEY_Z},
-      {kFit, 639, 479, KEY_C},   {kFit, -1, 240, 0},        {kFit, 640, 240, 0},
+      {kSharp, 640, 256, KEY_C}, {kSharp, 320, -1, KEY_X},  {kFit, 0, 0, KEY_Z},
+      {kFit, 639, 479, KEY_C},   {kFit, -1, 240, KEY_Z},    {kFit, 640, 240, KEY_C},
   };
   for (const FullScreenCase& c : fullScreen) {
     Window(0, 0, c.scaling, true);
@@ -278,6 +280,11 @@ TEST_F(Touch, TitleModeLineSwitchesElsewhereStartsAndSlidesChangeNothing) {
   title.scene = TouchScene::kTitle;
   SetTouchLayout(title);
   EXPECT_EQ(Tap(500, 400), KEY_RETURN) << "no mode line shown";
+  // The title's zones are on the picture only: its borders start nothing.
+  Window(800, 600, ScalingMode::kSharp, false);
+  EXPECT_EQ(Tap(79, 300), 0);
+  EXPECT_EQ(Tap(720, 300), 0);
+  Window(640, 480, ScalingMode::kSharp, false);
   title.modeLine = PixelRect{430, 370, 200, 68};
   title.modeLineKey = KEY_DOWN;
   SetTouchLayout(title);

@@ -89,6 +89,11 @@ const ImageSize kImages[] = {
     {"res/img/title_first.png", 640, 480, false},
     {"res/img/title_down.png", 640, 480, false},
     {"res/img/title_up.png", 640, 480, false},
+    // A touch screen's versions, drawn in their place there.
+    {"res/img/howto_touch.png", 640, 480, true},
+    {"res/img/title_first_touch.png", 640, 480, false},
+    {"res/img/title_down_touch.png", 640, 480, false},
+    {"res/img/title_up_touch.png", 640, 480, false},
     {"res/icon/kessaria-16.png", 16, 16, false},
     {"res/icon/kessaria-32.png", 32, 32, false},
     {"res/icon/kessaria-48.png", 48, 48, false},
@@ -138,7 +143,10 @@ TEST_F(GameFiles, OverlaysLeaveTheTitlePictureVisible) {
   } const overlays[] = {{"res/img/title_hiscore.png", 120, 360, 290, 85},
                         {"res/img/title_first.png", 80, 360, 480, 80},
                         {"res/img/title_down.png", 430, 370, 200, 70},
-                        {"res/img/title_up.png", 430, 370, 200, 70}};
+                        {"res/img/title_up.png", 430, 370, 200, 70},
+                        {"res/img/title_first_touch.png", 80, 360, 480, 80},
+                        {"res/img/title_down_touch.png", 430, 370, 200, 70},
+                        {"res/img/title_up_touch.png", 430, 370, 200, 70}};
   for (const Overlay& o : overlays) {
     SCOPED_TRACE(o.path);
     const StoredImage& image = Load(o.path);

@@ -221,19 +221,22 @@ def title_hiscore():
     return svg(W, H, body)
 
 
-def title_first():
+def title_first(touch=False):
+    """The first play's start line: keys, or (touch) a tap."""
     body = rect(80, 360, 480, 80, "#1a1446", OUTLINE, 4, 18, 'fill-opacity="0.82"')
-    body += text(320, 396, "Press Z or Enter", 30, "#fff176", OUTLINE, 6)
-    body += text(320, 428, "to start the rescue!", 22, "#ffffff", OUTLINE, 5)
+    body += text(320, 396, "Tap to start" if touch else "Press Z or Enter", 30, "#fff176", OUTLINE, 6)
+    body += text(320, 428, "the rescue!" if touch else "to start the rescue!", 22, "#ffffff", OUTLINE, 5)
     return svg(W, H, body)
 
 
-def title_hint(up):
+def title_hint(up, touch=False):
+    """The mode line of the title; on a touch screen it is tapped rather than pressed."""
     label = "EXTRA mode" if not up else "NORMAL mode"
     arrow = "▼" if not up else "▲"
     body = rect(432, 372, 196, 64, "#1a1446", OUTLINE, 4, 14, 'fill-opacity="0.82"')
     body += text(462, 416, arrow, 30, "#80deea" if not up else "#ffab40", OUTLINE, 5)
-    body += text(548, 398, "Press " + ("Down" if not up else "Up"), 19, "#ffffff", OUTLINE, 4)
+    action = "Tap here" if touch else "Press " + ("Down" if not up else "Up")
+    body += text(548, 398, action, 19, "#ffffff", OUTLINE, 4)
     body += text(548, 424, label, 19, "#80deea" if not up else "#ffab40", OUTLINE, 4)
     return svg(W, H, body)
 
@@ -272,6 +275,40 @@ def howto():
     body += text(320, 418, "P pauses fades  ·  F12 back to title  ·  Esc quits", 17,
                  "#5d4037", weight="normal")
     body += text(320, 452, "Press Enter or Z to start!", 24, "#ffffff", OUTLINE, 6)
+    return svg(W, H, body, defs)
+
+
+def howto_touch():
+    """The how-to page for a touch screen: taps and the page's buttons instead of keys, and
+    letters large enough to read on a phone held upright (22 px here is 13.4 px on a 390 px screen)."""
+    defs, body = sky("bg", "#ffe0b2", "#ffcc80")
+    body += rect(14, 14, 612, 452, "#fffaf0", OUTLINE, 4, 20)
+    body += text(320, 54, "How to play", 36, "#ff7043", OUTLINE, 7)
+    rows = [
+        ("Move the rescuers", "Tap the left, middle or right.", None),
+        ("Bounce each jumper three times", "left, middle, right - into the box!", "G"),
+        ("A star opens", "into a cross (bonus) or a skull.", "star"),
+        ("Let skulls fall!", "A skull in the box is a miss.", "skull"),
+        ("Three misses end the game", "200, 500, 800 points take one back.", "lying"),
+    ]
+    y = 86
+    for head, rest, pic in rows:
+        if pic == "G":
+            body += group(fg.jumper_cell("rising", "G"), 36, y - 22, 0.5)
+        elif pic == "star":
+            body += group(fg.star_item(), 30, y - 16, 0.42) + group(fg.cross_item(), 58, y - 16, 0.32)
+        elif pic == "skull":
+            body += group(fg.skull_shape(40, 40, 1.0), 38, y - 16, 0.45)
+        elif pic == "lying":
+            body += group(fg.jumper_cell("lying", "R"), 28, y - 38, 0.6)
+        else:
+            body += group(fg.catcher_pair("brisca", 0), 30, y - 16, 0.34)
+        body += text(100, y + 4, head, 22, "#d84315", anchor="start")
+        body += text(100, y + 31, rest, 22, "#3e2723", anchor="start", weight="normal")
+        y += 61
+    body += line([(40, 396), (600, 396)], "#ffab91", 3, 0)
+    body += text(320, 424, "Pause and Title: buttons by the picture", 22, "#5d4037", weight="normal")
+    body += text(320, 456, "Tap to start!", 26, "#ffffff", OUTLINE, 6)
     return svg(W, H, body, defs)
 
 
@@ -349,9 +386,22 @@ def main(root):
         ("title_up.png", W, H, False, title_hint(True)),
         ("howto.png", W, H, True, howto()),
     ]
+    # A touch screen's versions, which the platform reads there in place of the ones above; stored
+    # with 128 colours, as they travel to phones.
+    touch_jobs = [
+        ("title_first_touch.png", False, title_first(True)),
+        ("title_down_touch.png", False, title_hint(False, True)),
+        ("title_up_touch.png", False, title_hint(True, True)),
+        ("howto_touch.png", True, howto_touch()),
+    ]
     with tempfile.TemporaryDirectory() as work:
         for name, w, h, opaque, doc in jobs:
             render(doc, os.path.join(img, name), w, h, opaque, work)
+        for name, opaque, doc in touch_jobs:
+            out = os.path.join(img, name)
+            render(doc, out, W, H, opaque, work)
+            subprocess.run(["convert", out, "-colors", "128", "-strip", "-define",
+                            "png:compression-level=9", out], check=True)
         for size in (16, 32, 48):
             render(icon(size), os.path.join(root, "res", "icon", f"kessaria-{size}.png"),
                    size, size, False, work)

@@ -52,7 +52,7 @@ bool HandleComfortKey(int sdlScancode, bool down, bool repeat) {
       ShowVolume("MUSIC", ChangeMusicVolume(kVolumeStep));
       break;
     case SDL_SCANCODE_F10:
-      ShowOverlay(ToggleScalingMode() == ScalingMode::kSharp ? "SCALING SHARP" : "SCALING FIT");
+      SwitchScalingMode();
       break;
     case SDL_SCANCODE_F11:
       ToggleWindowFullscreen();
@@ -62,6 +62,10 @@ bool HandleComfortKey(int sdlScancode, bool down, bool repeat) {
       break;
   }
   return true;
+}
+
+void SwitchScalingMode() {
+  ShowOverlay(ToggleScalingMode() == ScalingMode::kSharp ? "SCALING SHARP" : "SCALING FIT");
 }
 
 void KeepOnlyFullscreenKey(bool only) {

@@ -7,3 +7,5 @@
 bool HandleComfortKey(int sdlScancode, bool down, bool repeat);
 // Shows the outcome of screenshots finished since the last call (once per pump).
 void ReportScreenshots();
+// F10's action: switches between sharp and fit scaling and shows the new mode.
+void SwitchScalingMode();

@@ -41,7 +41,7 @@ int KeyAt(float fx, float fy) {
   TouchWindow window;
   if (!PictureWindow(window.drawWidth, window.drawHeight, window.scaling)) return 0;
   PicturePoint point;
-  if (!PictureAt(window, fx, fy, point)) return 0;
+  if (!PictureAt(window, fx, fy, point, TouchBordersCount(g_layout))) return 0;
   return TouchKeyAt(g_layout, point);
 }
 

@@ -1,6 +1,7 @@
 // The picture's pixel under a window point, and the key of each touch zone.
 #include "platform/input/touch_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/input_devices.h"
@@ -16,14 +17,18 @@ bool Inside(const PixelRect& r, PicturePoint p) {
 
 }  // namespace
 
-bool PictureAt(const TouchWindow& window, float fx, float fy, PicturePoint& out) {
+bool PictureAt(const TouchWindow& window, float fx, float fy, PicturePoint& out, bool nearest) {
   if (!(fx >= 0.0f && fx <= 1.0f && fy >= 0.0f && fy <= 1.0f)) return false;  // also NaN
   const ScalingPlan plan = PlanScaling(window.drawWidth, window.drawHeight, window.scaling);
   const PixelRect& d = plan.dest;
   if (d.w <= 0 || d.h <= 0) return false;
   // The drawable pixel under the point, then its place in the picture.
-  const double px = std::floor(static_cast<double>(fx) * window.drawWidth);
-  const double py = std::floor(static_cast<double>(fy) * window.drawHeight);
+  double px = std::floor(static_cast<double>(fx) * window.drawWidth);
+  double py = std::floor(static_cast<double>(fy) * window.drawHeight);
+  if (nearest) {
+    px = std::clamp(px, static_cast<double>(d.x), static_cast<double>(d.x + d.w - 1));
+    py = std::clamp(py, static_cast<double>(d.y), static_cast<double>(d.y + d.h - 1));
+  }
   if (px < d.x || px >= d.x + d.w || py < d.y || py >= d.y + d.h) return false;
   out.x = static_cast<int>((px - d.x) * kWidth / d.w);
   out.y = static_cast<int>((py - d.y) * kHeight / d.h);
@@ -41,6 +46,10 @@ int TouchKeyAt(const TouchLayout& layout, PicturePoint point) {
     default:
       return 0;
   }
+}
+
+bool TouchBordersCount(const TouchLayout& layout) {
+  return layout.scene == TouchScene::kStage;
 }
 
 bool TouchFollowsSlides(const TouchLayout& layout) {

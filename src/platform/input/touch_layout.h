@@ -20,9 +20,14 @@ struct PicturePoint {
 };
 
 // The picture pixel under a point given as fractions (0 to 1) of the window's width and height;
-// false when the point lies on a border or outside the window.
-bool PictureAt(const TouchWindow& window, float fx, float fy, PicturePoint& out);
+// false when the point lies outside the window, or on a border unless nearest is set (a border
+// point then gives the picture's pixel nearest to it).
+bool PictureAt(const TouchWindow& window, float fx, float fy, PicturePoint& out,
+               bool nearest = false);
 // The scan code a touch at that picture pixel gives in the layout; 0 for none.
 int TouchKeyAt(const TouchLayout& layout, PicturePoint point);
+// True when the borders round the picture belong to its nearest zone (the stage's thirds, so
+// that a thumb beside the picture moves the catchers).
+bool TouchBordersCount(const TouchLayout& layout);
 // True when a finger that slides into another zone presses that zone's key (the stage's thirds).
 bool TouchFollowsSlides(const TouchLayout& layout);

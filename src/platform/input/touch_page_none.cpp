@@ -2,3 +2,5 @@
 #include "platform/input/touch_page.h"
 
 void ShowGameButtons(bool /*inGame*/) {}
+
+void ShowScalingMode(ScalingMode /*mode*/) {}

@@ -132,13 +132,12 @@
     open.id = "board-button";
     open.type = "button";
     open.textContent = "Board";
-    open.style.cssText = "position:fixed;padding:4px 10px;border:1px solid #666;" +
-                         "border-radius:4px;background:rgba(0,0,0,0.6);color:#ccc;opacity:0.5";
-    // At the title only; in a tall window in the strip below the picture, never over it.
+    open.className = "page-button";  // the page's button look (index.html)
+    // At the title only; in a tall window at the lower left, where pause is during a game.
     var style = document.createElement("style");
-    style.textContent = "#board-button{top:8px;left:8px}" +
+    style.textContent = "#board-button{position:fixed;top:8px;left:8px}" +
                         "body.kessaria-in-game #board-button{display:none}" +
-                        "@media (max-aspect-ratio:1/1){#board-button{top:calc(75vw + 4px)}}";
+                        "@media (max-aspect-ratio:1/1){#board-button{top:auto;bottom:10px;left:10px;height:48px}}";
     document.head.appendChild(style);
     open.addEventListener("click", function () {
       box.querySelector(".now").textContent = board.url ? "Games go to " + board.url : "No board";

@@ -16,12 +16,23 @@
 #include "drawing/image_store.h"
 #include "platform/resource_file.h"
 #include "platform/screen.h"
+#include "platform/screen/touch_pictures.h"
+#include "platform/screen/touch_screen.h"
 #include "platform/scripted/scripted_state.h"
 
 namespace {
 
 constexpr int kBlendOpaque = 0;
 constexpr int kBlendSubtract = 3;
+
+// The picture file's bytes; on a touch screen its touch version's where it has one.
+bool ReadPictureFile(const char* path, std::vector<uint8_t>& bytes) {
+  if (IsTouchScreen()) {
+    const std::string touch = TouchPicturePath(path);
+    if (touch != path && FileReadAll(touch.c_str(), bytes, kMaxImageSize)) return true;
+  }
+  return FileReadAll(path, bytes, kMaxImageSize);
+}
 
 struct BlendState {
   int mode = kBlendOpaque;
@@ -87,7 +98,7 @@ int LoadImage(const char* path) {
   int held = FindImage(path);
   if (held >= 0) return held;
   std::vector<uint8_t> bytes;
-  if (!FileReadAll(path, bytes, kMaxImageSize)) return -1;
+  if (!ReadPictureFile(path, bytes)) return -1;
   std::optional<StoredImage> image = DecodeImage(path, bytes);
   if (!image) return -1;
   return StoreImage(std::move(*image));
@@ -106,7 +117,7 @@ void LoadImages(const char* const* paths, int count, int* handles) {
     for (const EncodedImage& file : files) repeated = repeated || file.path == paths[i];
     if (repeated) continue;
     EncodedImage file{paths[i], {}};
-    if (!FileReadAll(paths[i], file.bytes, kMaxImageSize)) continue;
+    if (!ReadPictureFile(paths[i], file.bytes)) continue;
     fileOf[static_cast<size_t>(i)] = static_cast<int>(files.size());
     files.push_back(std::move(file));
   }

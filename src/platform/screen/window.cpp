@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "drawing/png_decode.h"
+#include "platform/input/touch_page.h"
 #include "platform/resource_file.h"
 #include "platform/screen.h"
 #include "platform/screen/overlay.h"
+#include "platform/screen/touch_screen.h"
 #include "platform/video.h"
 
 namespace {
@@ -135,6 +137,10 @@ bool ShowIcon(int iconId) {
 
 }  // namespace
 
+ScalingMode DefaultScalingMode() {
+  return IsTouchScreen() ? ScalingMode::kFit : ScalingMode::kSharp;
+}
+
 void SetVideoSettings(const VideoSettings& settings, int scale) {
   g_settings.video = settings;
   g_settings.scale = scale;
@@ -178,6 +184,7 @@ bool OpenWindow() {
   }
   SDL_SetTextureScaleMode(g_texture, SDL_ScaleModeNearest);
   ShowIcon(g_settings.iconId);
+  ShowScalingMode(g_last.scaling);
   return true;
 }
 
@@ -252,6 +259,7 @@ void ToggleWindowFullscreen() {
 
 ScalingMode ToggleScalingMode() {
   g_last.scaling = g_last.scaling == ScalingMode::kSharp ? ScalingMode::kFit : ScalingMode::kSharp;
+  ShowScalingMode(g_last.scaling);
   return g_last.scaling;
 }
 

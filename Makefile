@@ -63,13 +63,10 @@ build-asan: deps-test
 # The web page's files alone in $(WEB_BUILD)/page/, to upload; its libraries are built once into a
 # cache outside the clone.
 # emcc needs Debian's node modules (acorn) when the machine's node is not Debian's.
-# The desktop build's rsf tool packs res/ for the page.
 # The first configure leaves the tests out; one that web-check added them to keeps them.
 web: configure
-	cmake --build $(BUILD) -j$(JOBS) --target rsf
 	prefix=$$(./tools/setup-prefix.sh ./tools/web/build-deps.sh) && \
 	  emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESSARIA_WEB_DEPS="$$prefix" \
-	    -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" \
 	    $(if $(wildcard $(WEB_BUILD)/CMakeCache.txt),,-DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF)
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS) --target web_page
 
@@ -107,7 +104,7 @@ web-check-configure:
 	  bench=$$(if [ "$(WEB_BENCH)" = ON ]; then NODE_PATH=/usr/share/nodejs \
 	    ./tools/setup-prefix.sh ./tools/web/build-test-deps.sh benchmark; fi) && \
 	  emcmake cmake -S . -B $(WEB_CHECK_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	    -DKESSARIA_WEB_DEPS="$$prefix" -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" \
+	    -DKESSARIA_WEB_DEPS="$$prefix" \
 	    -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=$(WEB_BENCH) -DKESSARIA_WEB_SIMD=$(WEB_SIMD) \
 	    -DGTest_DIR="$$tests/lib/cmake/GTest" $${bench:+-Dbenchmark_DIR="$$bench/lib/cmake/benchmark"}
 

@@ -110,7 +110,18 @@
                        "(or the buttons below it) to move the catchers.";
     hint.style.display = "block";
     document.body.appendChild(hint);
-    setTimeout(function () { hint.remove(); }, HINT_MS);
+    // Counted from when the game runs (its title shows then), not from while it downloads.
+    var removeLater = function () { setTimeout(function () { hint.remove(); }, HINT_MS); };
+    var game = window.Module;
+    if (!game || game.calledRun) {
+      removeLater();
+      return;
+    }
+    var initialized = game.onRuntimeInitialized;
+    game.onRuntimeInitialized = function () {
+      if (initialized) initialized();
+      removeLater();
+    };
   }
 
   if (document.readyState === "loading") {

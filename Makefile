@@ -77,6 +77,17 @@ web-test: deps-board web
 	./tools/web/asyncify-link-test.sh
 	KESSARIA_BOARD="$(CURDIR)/$(BUILD)/kessaria-board" ./tools/web/run-test.sh $(WEB_BUILD)/page
 
+# The page's loading figures: a new visitor's first title frame and the bytes on the wire until
+# then, on DevTools' Fast 3G and 9 Mbit/s presets, each page served by kessaria-board --site;
+# WEB_FIGURES_BEFORE names the page folder of an older build to measure beside this one.
+WEB_FIGURES_BEFORE ?=
+WEB_FIGURES_RUNS ?= 3
+.PHONY: web-figures
+web-figures: deps-board web
+	cmake --build $(BUILD) -j$(JOBS) --target kessaria-board
+	KESSARIA_BOARD="$(CURDIR)/$(BUILD)/kessaria-board" ./tools/web/web-figures.sh \
+	  --runs $(WEB_FIGURES_RUNS) $(WEB_BUILD)/page $(WEB_FIGURES_BEFORE)
+
 # The canvas's tests built for the web and run under node, on the wasm SIMD routines the page
 # draws with; GoogleTest and Google Benchmark for wasm are built once into a cache outside the
 # clone. They are built in the page's own folder, which has the libraries they test already

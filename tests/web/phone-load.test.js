@@ -5,7 +5,10 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
-const { launch, startBoard, waitFor, tap, rectOf } = require("./support/phone.js");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { pageFolder, launch, startBoard, openPhone, waitFor, tap, rectOf } = require("./support/phone.js");
 const { openThrottled } = require("./support/loading.js");
 
 const kTitleFrameGoalMs = 6000;
@@ -17,8 +20,8 @@ const kGameMs = 30000;
 
 function state(page) {
   return page.evaluate(() => ({
-    audible: Module._kessaria_audible_frames ? Module._kessaria_audible_frames() : -1,
-    music: Module._kessaria_music_playing ? Module._kessaria_music_playing() : 0,
+    audible: Module.calledRun ? Module._kessaria_audible_frames() : -1,
+    music: Module.calledRun ? Module._kessaria_music_playing() : 0,
     inGame: document.body.classList.contains("kessaria-in-game"),
     later: Module.kessariaLater ? { done: Module.kessariaLater.done, failed: Module.kessariaLater.failed } : null,
     line: document.getElementById("status").textContent,
@@ -67,6 +70,45 @@ test("a new visitor on Fast 3G sees the title within 6 s, taps it at once and pl
   assert.deepStrictEqual(page.errors, []);
   const later = [...lines];
   t.diagnostic(`first title frame ${Math.round(r.titleFrameMs)} ms, ${r.wireBytes} bytes on the wire; ` +
-               `lines while loading: ${r.lines.join(" | ")}; while the game waited: ${later.length} ` +
-               `(${later[0]} ... ${later[later.length - 1]})`);
+               `lines while loading: ${r.lines.length} (${r.lines[1]} ... ${r.lines[r.lines.length - 2]}); ` +
+               `while the game waited: ${later.length} (${later[0]} ... ${later[later.length - 1]})`);
+});
+
+test("a pack of later files that is cut short is given up with a line, and the game goes on without it", { timeout: 90000 }, async (t) => {
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), "kessaria-load-"));
+  fs.cpSync(pageFolder, site, { recursive: true });
+  const pack = path.join(site, "kessaria-later.data");
+  fs.truncateSync(pack, Math.floor(fs.statSync(pack).size / 2));
+  for (const twin of [".br", ".gz"]) fs.rmSync(pack + twin, { force: true });
+  const board = await startBoard({ site });
+  const chrome = await launch();
+  t.after(async () => {
+    await chrome.close();
+    await board.stop();
+    fs.rmSync(site, { recursive: true, force: true });
+  });
+  const page = await openPhone(chrome.browser, board.url);
+  const given = await waitFor("the pack given up", 30000, async () => {
+    const s = await state(page);
+    return { ok: s.later && s.later.failed, s };
+  });
+  assert.ok(given.ok, JSON.stringify(given.s));
+  assert.match(given.s.line, /did not load: reload the page/);
+  // The title, whose files came with the program, still takes a tap.
+  const canvas = await rectOf(page, "#canvas");
+  await tap(page, canvas.x + canvas.w / 2, canvas.y + canvas.h / 2);
+  const taken = await waitFor("the start sound", kTapTakenMs, async () => {
+    const s = await state(page);
+    return { ok: s.audible > 0, s };
+  });
+  assert.ok(taken.ok, JSON.stringify(taken.s));
+  // The game opens without the pictures and sounds that did not come, as with files missing.
+  await tap(page, canvas.x + canvas.w / 2, canvas.y + canvas.h / 2);
+  const inGame = await waitFor("the game", 10000, async () => {
+    const s = await state(page);
+    return { ok: s.inGame, s };
+  });
+  assert.ok(inGame.ok, JSON.stringify(inGame.s));
+  assert.match(inGame.s.line, /did not load/);
+  assert.deepStrictEqual(page.errors, []);
 });

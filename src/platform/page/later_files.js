@@ -41,8 +41,12 @@
     return name;
   }
 
+  // Whether path is one of the files on their way. Once they are given up, asking for one of
+  // them shows the line that says so again (the game opens them as it starts a game).
   later.pending = function (path) {
-    return !later.done && !later.failed && names[nameOf(path)] === true;
+    if (later.done || names[nameOf(path)] !== true) return false;
+    if (later.failed) tell(later.failure);
+    return !later.failed;
   };
 
   later.awaited = function (waiting) {

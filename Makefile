@@ -71,13 +71,10 @@ build-asan: deps-test
 # The web page's files alone in $(WEB_BUILD)/page/, to upload; its libraries are built once into a
 # cache outside the clone.
 # emcc needs Debian's node modules (acorn) when the machine's node is not Debian's.
-# The desktop build's rsf tool packs res/ for the page.
 # The first configure leaves the tests out; one that web-check added them to keeps them.
 web: configure
-	cmake --build $(BUILD) -j$(JOBS) --target rsf
 	prefix=$$(./tools/setup-prefix.sh ./tools/web/build-deps.sh) && \
 	  emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESSARIA_WEB_DEPS="$$prefix" \
-	    -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" \
 	    $(if $(wildcard $(WEB_BUILD)/CMakeCache.txt),,-DKESSARIA_TESTS=OFF -DKESSARIA_BENCH=OFF)
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS) --target web_page
 
@@ -87,6 +84,17 @@ web-test: deps-board web
 	cmake --build $(BUILD) -j$(JOBS) --target kessaria-board board-load
 	./tools/web/asyncify-link-test.sh
 	KESSARIA_BOARD="$(CURDIR)/$(BUILD)/kessaria-board" ./tools/web/run-test.sh $(WEB_BUILD)/page
+
+# The page's loading figures: a new visitor's first title frame and the bytes on the wire until
+# then, on DevTools' Fast 3G and 9 Mbit/s presets, each page served by kessaria-board --site;
+# WEB_FIGURES_BEFORE names the page folder of an older build to measure beside this one.
+WEB_FIGURES_BEFORE ?=
+WEB_FIGURES_RUNS ?= 3
+.PHONY: web-figures
+web-figures: deps-board web
+	cmake --build $(BUILD) -j$(JOBS) --target kessaria-board
+	KESSARIA_BOARD="$(CURDIR)/$(BUILD)/kessaria-board" ./tools/web/web-figures.sh \
+	  --runs $(WEB_FIGURES_RUNS) $(WEB_BUILD)/page $(WEB_FIGURES_BEFORE)
 
 # The canvas's tests built for the web and run under node, on the wasm SIMD routines the page
 # draws with; GoogleTest and Google Benchmark for wasm are built once into a cache outside the
@@ -115,7 +123,7 @@ web-check-configure:
 	  bench=$$(if [ "$(WEB_BENCH)" = ON ]; then NODE_PATH=/usr/share/nodejs \
 	    ./tools/setup-prefix.sh ./tools/web/build-test-deps.sh benchmark; fi) && \
 	  emcmake cmake -S . -B $(WEB_CHECK_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	    -DKESSARIA_WEB_DEPS="$$prefix" -DKESSARIA_RSF_TOOL="$(CURDIR)/$(BUILD)/tools/rsf/rsf" \
+	    -DKESSARIA_WEB_DEPS="$$prefix" \
 	    -DKESSARIA_TESTS=ON -DKESSARIA_BENCH=$(WEB_BENCH) -DKESSARIA_WEB_SIMD=$(WEB_SIMD) \
 	    -DGTest_DIR="$$tests/lib/cmake/GTest" $${bench:+-Dbenchmark_DIR="$$bench/lib/cmake/benchmark"}
 

@@ -1,23 +1,54 @@
 # The web page: build-web/page/ holds the page's files and nothing else, ready to upload:
-# index.html, kessaria.js, kessaria.wasm, kessaria.data (which carries res.rsf, res/ packed and
-# compressed by a host build of the rsf tool), the manifest, its icons and the service worker.
+# index.html, kessaria.js, kessaria.wasm, kessaria.data (the title's files, which the program
+# waits for), kessaria-later.data (the rest of res/, fetched once the title runs, with the page's
+# own smaller music in place of res/bgm), the manifest, its icons, the service worker, and a
+# brotli and a gzip twin beside each file that they make smaller.
 # Included by the program's room, where the target kessaria is made.
-set(KESSARIA_RSF_TOOL "" CACHE FILEPATH "The rsf tool of a desktop build, which packs res/")
-if(NOT EXISTS "${KESSARIA_RSF_TOOL}")
-  message(FATAL_ERROR "KESSARIA_RSF_TOOL must name the rsf tool of a desktop build")
-endif()
 set(_web "${CMAKE_SOURCE_DIR}/src/platform/page")
-set(_rsf "${CMAKE_BINARY_DIR}/res.rsf")
 set(_page "${CMAKE_BINARY_DIR}/page")
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-file(GLOB_RECURSE _res CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*)
-add_custom_command(OUTPUT ${_rsf}
-  COMMAND ${KESSARIA_RSF_TOOL} pack ${CMAKE_SOURCE_DIR}/res ${_rsf}
-  DEPENDS ${_res} ${KESSARIA_RSF_TOOL}
-  COMMENT "Packing res/ into res.rsf for the page"
+# The files of res/ that the title of a first visit opens (title.cpp: the first frame's pictures,
+# the how-to page and the two sounds it loads during its fade-in; the best's digits and caption of
+# a later visit; the window's icon): these come with the program. The second mode's picture and
+# hints, shown only once a best reaches 1000, come with the rest.
+set(_title_files img/title_bg.png img/title_first.png img/howto.png img/title_hiscore.png
+    img/text/score_number.png se/start.wav se/change.wav icon/kessaria-48.png)
+file(GLOB_RECURSE _res RELATIVE ${CMAKE_SOURCE_DIR}/res CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*)
+set(_title_preloads)
+set(_title_sources)
+foreach(_file ${_title_files})
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/res/${_file})
+    message(FATAL_ERROR "the title's file res/${_file} is missing")
+  endif()
+  list(APPEND _title_preloads "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/res/${_file}@/res/${_file}")
+  list(APPEND _title_sources ${CMAKE_SOURCE_DIR}/res/${_file})
+endforeach()
+set(_later_pairs)
+set(_later_sources)
+foreach(_file ${_res})
+  if(_file IN_LIST _title_files OR _file MATCHES "^bgm/")
+    continue()
+  endif()
+  list(APPEND _later_pairs "res/${_file}=${CMAKE_SOURCE_DIR}/res/${_file}")
+  list(APPEND _later_sources ${CMAKE_SOURCE_DIR}/res/${_file})
+endforeach()
+file(GLOB _web_music CONFIGURE_DEPENDS ${_web}/bgm/*.mp3)
+foreach(_music ${_web_music})
+  get_filename_component(_name ${_music} NAME)
+  list(APPEND _later_pairs "res/bgm/${_name}=${_music}")
+  list(APPEND _later_sources ${_music})
+endforeach()
+set(_later_names "${CMAKE_BINARY_DIR}/later_names.js")
+add_custom_command(OUTPUT ${_page}/kessaria-later.data ${_later_names}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_page}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/web/page-later.py
+          ${_page}/kessaria-later.data ${_later_names} ${_later_pairs}
+  DEPENDS ${_later_sources} ${CMAKE_SOURCE_DIR}/tools/web/page-later.py
+  COMMENT "Packing the files the page fetches after the title"
   VERBATIM)
-add_custom_target(web_res_rsf DEPENDS ${_rsf})
-add_dependencies(kessaria web_res_rsf)
+add_custom_target(web_later_files DEPENDS ${_page}/kessaria-later.data ${_later_names})
+add_dependencies(kessaria web_later_files)
 
 # What both links of the game need. SDL 2.26's audio calls the listed functions from JavaScript
 # without declaring them (listed in a file, as their names start with $).
@@ -45,7 +76,6 @@ endforeach()
 target_link_options(kessaria-calls PRIVATE ${_common_link_options} -O0 --profiling-funcs)
 target_link_options(kessaria-optimised PRIVATE ${_common_link_options} -Os --profiling-funcs)
 set(_asyncify_only "${CMAKE_BINARY_DIR}/asyncify-only.txt")
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(OUTPUT ${_asyncify_only}
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/web/asyncify-only.py
           $<TARGET_FILE_DIR:kessaria-calls>/kessaria-calls.wasm
@@ -73,12 +103,15 @@ target_link_options(kessaria PRIVATE
   "SHELL:--pre-js ${_web}/page_app.js"
   "SHELL:--pre-js ${_web}/board.js"
   "SHELL:--pre-js ${_web}/watch.js"
-  "SHELL:--preload-file ${_rsf}@/res.rsf")
+  "SHELL:--pre-js ${_later_names}"
+  "SHELL:--pre-js ${_web}/later_files.js"
+  ${_title_preloads})
 add_custom_command(TARGET kessaria POST_BUILD
   COMMAND ${KESSARIA_WASM_OBJCOPY} --remove-section=name $<TARGET_FILE_DIR:kessaria>/kessaria.wasm
   VERBATIM)
 set_property(TARGET kessaria APPEND PROPERTY LINK_DEPENDS ${_web}/storage.js ${_web}/page_app.js
-  ${_web}/board.js ${_web}/watch.js ${_rsf} ${_asyncify_only})
+  ${_web}/board.js ${_web}/watch.js ${_later_names} ${_web}/later_files.js ${_title_sources}
+  ${_asyncify_only})
 # A name in the list that the link does not find fails the link, naming it.
 set_target_properties(kessaria PROPERTIES
   CXX_LINKER_LAUNCHER ${CMAKE_SOURCE_DIR}/tools/web/asyncify-link.sh)
@@ -96,9 +129,18 @@ foreach(_file ${_page_sources})
 endforeach()
 add_custom_command(OUTPUT ${_page}/sw.js
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/web/page-worker.py ${_web}/sw.js.in ${_page}
-          ${_page_sources} kessaria.js kessaria.wasm kessaria.data
-  DEPENDS kessaria ${_page_copies} ${_web}/sw.js.in
+          ${_page_sources} kessaria.js kessaria.wasm kessaria.data kessaria-later.data
+  DEPENDS kessaria ${_page_copies} ${_web}/sw.js.in ${_page}/kessaria-later.data
           ${CMAKE_SOURCE_DIR}/tools/web/page-worker.py
   COMMENT "Writing the page's service worker"
   VERBATIM)
-add_custom_target(web_page ALL DEPENDS ${_page}/sw.js)
+# Then the compressed twins of every file, the worker's too.
+set(_twins_stamp "${CMAKE_BINARY_DIR}/page-twins.stamp")
+add_custom_command(OUTPUT ${_twins_stamp}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/web/page-twins.py ${_page}
+          ${_page_sources} kessaria.js kessaria.wasm kessaria.data kessaria-later.data sw.js
+  COMMAND ${CMAKE_COMMAND} -E touch ${_twins_stamp}
+  DEPENDS ${_page}/sw.js ${CMAKE_SOURCE_DIR}/tools/web/page-twins.py
+  COMMENT "Writing the page's compressed twins"
+  VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${_twins_stamp})

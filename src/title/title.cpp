@@ -90,10 +90,12 @@ bool InFirstFrame(const TitlePicture& picture, const TitleView& view) {
 }
 
 // The touch zones of the picture on screen: the mode line, where the hint is drawn, gives the
-// key that switches to the other mode; anywhere else starts.
-void SetTitleTouchZones(bool howtoShown) {
+// key that switches to the other mode; anywhere else starts. keysRead: the menu read its keys in
+// this frame (a tap during a fade is then held for the menu's first frame).
+void SetTitleTouchZones(bool howtoShown, bool keysRead) {
   TouchLayout layout;
   layout.scene = TouchScene::kTitle;
+  layout.keysRead = keysRead;
   if (!howtoShown && g_firstPlay != 1 && g_hiscore[MODE_NORMAL] >= kExtraModeScore) {
     layout.modeLine = kModeLine;
     layout.modeLineKey = g_mode == MODE_NORMAL ? KEY_DOWN : KEY_UP;
@@ -148,7 +150,7 @@ void scTitle::Run() {
   FillEffect fill;
   int laterFiles = 0;  // how many of the files loaded after the first frame are loaded
 
-  SetTitleTouchZones(howtoShown != 0);
+  SetTitleTouchZones(howtoShown != 0, false);
   if (PumpMessages() == 0) {
     for (;;) {
       if (quit) break;
@@ -192,7 +194,8 @@ void scTitle::Run() {
           break;
       }
 
-      if (titleState == TITLE_MENU) {
+      const bool menuRead = titleState == TITLE_MENU;
+      if (menuRead) {
         if (IsKeyDown(KEY_RETURN) || ButtonPressed(BTN_1)) {
           titleState = g_firstPlay == 1 && howtoShown == 0 ? TITLE_HOWTO : TITLE_START;
           StartSound(startSound, 1, 1);
@@ -219,7 +222,7 @@ void scTitle::Run() {
       if (wait > 0) WaitMillis(wait);
       frameStart = NowMillis();
 
-      SetTitleTouchZones(howtoShown != 0);
+      SetTitleTouchZones(howtoShown != 0, menuRead);
       if (PumpMessages() != 0) break;
     }
   }

@@ -311,4 +311,53 @@ TEST_F(Touch, TitleModeLineSwitchesElsewhereStartsAndSlidesChangeNothing) {
   EXPECT_EQ(Tap(300, 200), 0) << "no scene, no zones";
 }
 
+TEST_F(Touch, TitleTapDuringAFadeHoldsEnterUntilAFrameThatReadsKeys) {
+  Window(640, 480, ScalingMode::kSharp, false);
+  TouchLayout fading;
+  fading.scene = TouchScene::kTitle;
+  fading.keysRead = false;
+  TouchLayout menu = fading;
+  menu.keysRead = true;
+  for (bool byClick : {false, true}) {
+    SCOPED_TRACE(byClick ? "click" : "finger");
+    SetTouchLayout(fading);
+    if (byClick) {
+      PushClick(SDL_MOUSEBUTTONDOWN, 300, 200);
+      PushClick(SDL_MOUSEBUTTONUP, 300, 200);
+    } else {
+      PushFinger(SDL_FINGERDOWN, 300, 200);
+      PushFinger(SDL_FINGERUP, 300, 200);
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+      NextFrame();
+      EXPECT_EQ(HeldKey(), KEY_RETURN) << "fade frame " << frame;
+    }
+    // The frame that reads the keys sees Enter; the next one no longer does.
+    SetTouchLayout(menu);
+    NextFrame();
+    EXPECT_EQ(HeldKey(), 0);
+  }
+  // While the keys are read, a tap lets go as usual; the mode line's keys are never held over.
+  EXPECT_EQ(Tap(300, 200), KEY_RETURN);
+  EXPECT_EQ(HeldKey(), 0);
+  fading.modeLine = PixelRect{430, 370, 200, 68};
+  fading.modeLineKey = KEY_DOWN;
+  SetTouchLayout(fading);
+  PushFinger(SDL_FINGERDOWN, 500, 400);
+  PushFinger(SDL_FINGERUP, 500, 400);
+  NextFrame();
+  NextFrame();
+  EXPECT_EQ(HeldKey(), 0);
+  // A tap held over a fade is dropped when the scene changes.
+  fading.modeLineKey = 0;
+  SetTouchLayout(fading);
+  PushFinger(SDL_FINGERDOWN, 300, 200);
+  PushFinger(SDL_FINGERUP, 300, 200);
+  NextFrame();
+  EXPECT_EQ(HeldKey(), KEY_RETURN);
+  SetTouchLayout(Scene(TouchScene::kStage));
+  NextFrame();
+  EXPECT_EQ(HeldKey(), 0);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Regenerates every file under res/ (images, icon, sound effects, music) and the web page's icons
-# (src/platform/page/kessaria-*.png) from the sources in tools/assets. Needs: python3 with numpy
+# Regenerates every file under res/ (images, icon, sound effects, music), the web page's icons
+# (src/platform/page/kessaria-*.png) and its smaller music (src/platform/page/bgm/) from the
+# sources in tools/assets. Needs: python3 with numpy
 # (Debian: python3-numpy), rsvg-convert (librsvg2-bin), ImageMagick (convert), lame, and the
 # DejaVu fonts (fonts-dejavu-core).
 # Usage: tools/assets/build.sh [art|sounds|music]...   (no argument: everything)
@@ -19,7 +20,7 @@ for part in $parts; do
   case $part in
     art) echo "images -> res/img, res/icon, page icons"; "$python" "$here/make_art.py" "$root" ;;
     sounds) echo "sound effects -> res/se"; "$python" "$here/make_sounds.py" "$root" ;;
-    music) echo "music -> res/bgm"; "$python" "$here/make_music.py" "$root" ;;
+    music) echo "music -> res/bgm, the page's bgm"; "$python" "$here/make_music.py" "$root" ;;
     *) echo "build.sh: unknown part '$part' (art, sounds or music)" >&2; exit 1 ;;
   esac
 done

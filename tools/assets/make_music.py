@@ -1,4 +1,5 @@
-"""Renders the tunes in tools/assets/music/*.tune with our synth and encodes them to res/bgm/*.mp3.
+"""Renders the tunes in tools/assets/music/*.tune with our synth and encodes them to res/bgm/*.mp3,
+and again, smaller, for the web page (src/platform/page/bgm/*.mp3).
 
 A tune is one seamless loop: every note that rings past the end of the last bar is wrapped round
 onto the start, and the echo is circular, so the last sample flows into the first one.
@@ -221,7 +222,9 @@ def render(path):
 def main(root):
     src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "music")
     out = os.path.join(root, "res", "bgm")
+    web = os.path.join(root, "src", "platform", "page", "bgm")
     os.makedirs(out, exist_ok=True)
+    os.makedirs(web, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
         for name in ("bgm", "bgm2"):
             stereo, frames = render(os.path.join(src, name + ".tune"))
@@ -231,6 +234,12 @@ def main(root):
             # (mpg123, which plays our music) returns exactly these frames and loops without a gap
             subprocess.run(["lame", "--quiet", "-b", "128", "--cbr", "-q", "2", "--noreplaygain",
                             wav, os.path.join(out, name + ".mp3")], check=True)
+            # the page's copy, which a phone downloads before it plays: mono at 48 kbit/s and
+            # 32 kHz (a phone's speaker is one channel and rolls off long before 10 kHz); the
+            # same render, so the same loop
+            subprocess.run(["lame", "--quiet", "-m", "m", "-b", "48", "--cbr", "--resample", "32",
+                            "-q", "2", "--noreplaygain", wav, os.path.join(web, name + ".mp3")],
+                           check=True)
             print(f"{name}.mp3: {frames / RATE:.1f} s, {frames} frames")
 
 

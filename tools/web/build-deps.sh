@@ -15,7 +15,7 @@ exec 3>&1 1>&2
 HERE="$(cd "$(dirname "$0")" && pwd)"
 CACHE_ROOT="${KESSARIA_DEPS_CACHE:-/var/cache/kessaria-deps}"
 JOBS="${JOBS:-2}"
-PACKAGES="emscripten chromium dpkg-dev cmake ninja-build pkg-config python3"
+PACKAGES="emscripten chromium dpkg-dev cmake ninja-build pkg-config python3 brotli"
 
 LOG_NAME=build-deps
 # shellcheck source=tools/web/deps-common.sh

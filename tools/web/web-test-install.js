@@ -9,8 +9,8 @@ const os = require("os");
 const path = require("path");
 
 const root = path.resolve(__dirname, "..", "..");
-const kFolderFiles = ["index.html", "kessaria-192.png", "kessaria-512.png", "kessaria.data",
-                      "kessaria.js", "kessaria.wasm", "manifest.json", "sw.js", "touch.js"];
+const kFolderFiles = ["index.html", "kessaria-192.png", "kessaria-512.png", "kessaria-later.data",
+                      "kessaria.data", "kessaria.js", "kessaria.wasm", "manifest.json", "sw.js", "touch.js"];
 // Standard-mapping buttons of the Gamepad API.
 const kPadA = 0;
 const kPadB = 1;
@@ -57,7 +57,9 @@ function fakePad(pluggedAtLoad) {
 module.exports = async function installTests(t) {
   const { check, waitFor, waitForScreen, picture, sleep } = t;
 
-  const present = fs.readdirSync(t.folder).sort();
+  // Besides the files, the compressed twins of some of them (FILE.br, FILE.gz).
+  const isTwin = (f) => /\.(br|gz)$/.test(f) && kFolderFiles.includes(f.replace(/\.(br|gz)$/, ""));
+  const present = fs.readdirSync(t.folder).filter((f) => !isTwin(f)).sort();
   check(JSON.stringify(present) === JSON.stringify(kFolderFiles),
         "the page's folder holds the page's files and nothing else", present.join(" "));
 

@@ -8,6 +8,7 @@
 
 #include "platform/input/touch_keys.h"
 #include "platform/input/touch_page.h"
+#include "platform/input_devices.h"
 #include "platform/screen/window.h"
 #include "platform/sound/sound_device.h"
 
@@ -28,6 +29,8 @@ std::array<Pointer, kMaxPointers> g_pointers{};
 // SDL's event type of the page's keys; 0 until the first is queued.
 Uint32 g_pageKeyEvent = 0;
 TouchLayout g_layout;
+// Taps on the title's start that ended while it read no keys: each still holds Enter.
+int g_keptStarts = 0;
 
 Pointer* Find(SDL_TouchID device, SDL_FingerID finger) {
   for (Pointer& p : g_pointers) {
@@ -68,8 +71,16 @@ void Move(SDL_TouchID device, SDL_FingerID finger, float fx, float fy) {
 void Up(SDL_TouchID device, SDL_FingerID finger) {
   Pointer* p = Find(device, finger);
   if (p == nullptr) return;
-  if (p->code != 0) ReleaseTouchKey(p->code);
+  if (p->code == KEY_RETURN && g_layout.scene == TouchScene::kTitle && !g_layout.keysRead) {
+    ++g_keptStarts;
+  } else if (p->code != 0) {
+    ReleaseTouchKey(p->code);
+  }
   *p = Pointer{};
+}
+
+void LetGoKeptStarts() {
+  for (; g_keptStarts > 0; --g_keptStarts) ReleaseTouchKey(KEY_RETURN);
 }
 
 // A mouse point as fractions of the window.
@@ -88,7 +99,10 @@ void SetTouchLayout(const TouchLayout& layout) {
   if (layout == g_layout) return;
   const bool sceneChanged = layout.scene != g_layout.scene;
   g_layout = layout;
-  if (!sceneChanged) return;
+  if (!sceneChanged) {
+    if (layout.keysRead) LetGoKeptStarts();
+    return;
+  }
   ReleaseTouches();
   ShowGameButtons(layout.scene == TouchScene::kStage);
 }
@@ -164,5 +178,6 @@ void StartTouchFrame() {
 
 void ReleaseTouches() {
   g_pointers.fill(Pointer{});
+  g_keptStarts = 0;
   ReleaseTouchKeys();
 }

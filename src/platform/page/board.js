@@ -78,6 +78,12 @@
     if (status) status.textContent = text;
   };
 
+  // The site is asked whether it serves a board while the program downloads, so that its answer
+  // is in when the program is: asked at the start of the run, it would hold the title back by
+  // a round trip.
+  var asked = setting();
+  var siteAnswer = asked.off || asked.url ? null : siteServesBoard();
+
   var preRun = Module["preRun"] || [];
   if (typeof preRun === "function") preRun = [preRun];
   preRun.push(function () {
@@ -89,7 +95,7 @@
       return;
     }
     addRunDependency("kessaria-board");
-    siteServesBoard().then(function (found) {
+    (siteAnswer || siteServesBoard()).then(function (found) {
       if (found) board.url = location.origin;
       removeRunDependency("kessaria-board");
     });

@@ -152,7 +152,18 @@
     hint.textContent = "Tap to start. In a game, tap the left, middle or right of the screen " +
                        "to move the catchers.";
     stage.insertBefore(hint, panel);
-    setTimeout(function () { hint.remove(); }, HINT_MS);
+    // Counted from when the game runs (its title shows then), not from while it downloads.
+    var removeLater = function () { setTimeout(function () { hint.remove(); }, HINT_MS); };
+    var game = window.Module;
+    if (!game || game.calledRun) {
+      removeLater();
+      return;
+    }
+    var initialized = game.onRuntimeInitialized;
+    game.onRuntimeInitialized = function () {
+      if (initialized) initialized();
+      removeLater();
+    };
   }
 
   if (document.readyState === "loading") {

@@ -17,6 +17,7 @@
 #include "archive/archive_file.h"
 #include "archive/archive_path.h"
 #include "files/file_system.h"
+#include "platform/resources/later_files.h"
 #include "platform/resources/resource_log.h"
 
 namespace {
@@ -92,10 +93,15 @@ int AcquireArchive(const std::string& name) {
   return slot;
 }
 
-// Only a regular file of at most maxSize bytes is opened.
+// Only a regular file of at most maxSize bytes is opened. A file still on its way (the page's
+// files that follow the title) is waited for.
 int OpenPlain(int slot, const char* path, uint64_t maxSize) {
   ReadHandle handle;
-  if (OpenRegularFile(path, maxSize, handle) != OpenOutcome::kOpened) return -1;
+  OpenOutcome outcome = OpenRegularFile(path, maxSize, handle);
+  if (outcome == OpenOutcome::kMissing && WaitForLaterFile(path)) {
+    outcome = OpenRegularFile(path, maxSize, handle);
+  }
+  if (outcome != OpenOutcome::kOpened) return -1;
   g_files[slot] = OpenFile{};
   g_files[slot].used = true;
   g_files[slot].plain = true;

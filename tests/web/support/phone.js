@@ -91,9 +91,11 @@ function startBoard({ site = pageFolder, args = [], db } = {}) {
 }
 
 // Opens url in a new tab as a phone in the orientation asked ("portrait" or "landscape"). before,
-// when given, runs in the page ahead of its own scripts (with beforeArg). The page's errors are
-// gathered in page.errors; its alerts are dismissed and kept in page.dialogs.
-async function openPhone(browser, url, { orientation = "portrait", before, beforeArg, waitUntil = "load" } = {}) {
+// when given, runs in the page ahead of its own scripts (with beforeArg); prepare, when given, is
+// awaited with the tab just before it navigates (to throttle its network, say). The page's errors
+// are gathered in page.errors; its alerts are dismissed and kept in page.dialogs.
+async function openPhone(browser, url, { orientation = "portrait", before, beforeArg, prepare,
+                                         waitUntil = "load" } = {}) {
   const page = await browser.newPage();
   page.errors = [];
   page.dialogs = [];
@@ -105,6 +107,7 @@ async function openPhone(browser, url, { orientation = "portrait", before, befor
   await page.setUserAgent(kPhoneAgent);
   await setOrientation(page, orientation);
   if (before) await page.evaluateOnNewDocument(before, beforeArg);
+  if (prepare) await prepare(page);
   await page.goto(url, { waitUntil });
   await page.bringToFront();
   return page;

@@ -59,6 +59,15 @@ bool ResourcesFound() {
   return false;
 }
 
+// The window's settings as they stand into config.ini; those asked for on the command line hold
+// for this run only.
+void SaveWindowSettings() {
+  VideoSettings video;
+  if (LastVideoSettings(video)) {
+    SaveVideoSettings(video, g_options.scale > 0, g_options.fullscreen >= 0);
+  }
+}
+
 }  // namespace
 
 int WinMain(void* /*instance*/, void* /*previousInstance*/, char* /*commandLine*/,
@@ -89,6 +98,7 @@ int WinMain(void* /*instance*/, void* /*previousInstance*/, char* /*commandLine*
   }
   LoadMusicVolume();
   LoadWavVolume();
+  SetScalingSwitchedHandler(SaveWindowSettings);
   SetVolumeTargets(&g_wavVolume, &g_musicVolume);
   SetWindowTitle("Now loading...:AppMain()");
 
@@ -101,10 +111,8 @@ int WinMain(void* /*instance*/, void* /*previousInstance*/, char* /*commandLine*
   FreeAllImages(0);
   SaveMusicVolume();
   SaveWavVolume();
-  // Settings asked for on the command line hold for this run only.
-  if (LastVideoSettings(video)) {
-    SaveVideoSettings(video, g_options.scale > 0, g_options.fullscreen >= 0);
-  }
+  SetScalingSwitchedHandler(nullptr);
+  SaveWindowSettings();
   PlatformEnd();
   return 0;
 }

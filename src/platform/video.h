@@ -22,3 +22,7 @@ void SetVideoSettings(const VideoSettings& settings, int scale);
 // The settings of the window as it was when last open (its windowed size and place even while
 // it was full screen); false when no window has been open in this process.
 bool LastVideoSettings(VideoSettings& out);
+// Calls handler (none: nothing) after each switch of the scaling mode the player makes (F10, the
+// page's button), so that the choice can be written at once: a page is never closed the way a
+// program ends.
+void SetScalingSwitchedHandler(void (*handler)());

@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/screen.h"
 #include "platform/sound/sound_device.h"
+#include "platform/video.h"
 #include "support/push_key.h"
 #include "support/test_env.h"
 
@@ -140,6 +141,33 @@ TEST_F(RealWindow, F11TogglesFullScreenAndStaysOutOfTheKeyboard) {
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_F11);
   PumpMessages();
   EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
+}
+
+int g_switches = 0;
+void CountSwitch() {
+  ++g_switches;
+}
+
+// A switch is written at once (a page never ends the way a program does): the handler hears of
+// each F10, and the last settings already hold the new mode when it does.
+TEST_F(RealWindow, F10SwitchesScalingAndTellsTheHandler) {
+  VideoSettings before;
+  ASSERT_TRUE(LastVideoSettings(before));
+  g_switches = 0;
+  SetScalingSwitchedHandler(CountSwitch);
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_F10);
+  PumpMessages();
+  VideoSettings after;
+  ASSERT_TRUE(LastVideoSettings(after));
+  EXPECT_EQ(g_switches, 1);
+  EXPECT_NE(after.scaling, before.scaling);
+  SetScalingSwitchedHandler(nullptr);
+  PushKey(SDL_KEYUP, SDL_SCANCODE_F10);
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_F10);
+  PumpMessages();
+  EXPECT_EQ(g_switches, 1);
+  ASSERT_TRUE(LastVideoSettings(after));
+  EXPECT_EQ(after.scaling, before.scaling);
 }
 
 TEST_F(RealWindow, EndsAndStartsAgain) {

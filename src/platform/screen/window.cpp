@@ -24,8 +24,9 @@ constexpr int kMaxIconSide = 1024;
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
-SDL_Texture* g_upscaled = nullptr;  // the picture at a whole multiple, for fit scaling
-int g_upscale = 0;                  // the multiple of g_upscaled; -k: k could not be made
+void (*g_scalingSwitched)() = nullptr;  // told of each switch the player makes
+SDL_Texture* g_upscaled = nullptr;      // the picture at a whole multiple, for fit scaling
+int g_upscale = 0;                      // the multiple of g_upscaled; -k: k could not be made
 
 // The smallest window size the settings may ask for.
 constexpr int kMinWindowWidth = 160;
@@ -260,7 +261,12 @@ void ToggleWindowFullscreen() {
 ScalingMode ToggleScalingMode() {
   g_last.scaling = g_last.scaling == ScalingMode::kSharp ? ScalingMode::kFit : ScalingMode::kSharp;
   ShowScalingMode(g_last.scaling);
+  if (g_scalingSwitched) g_scalingSwitched();
   return g_last.scaling;
+}
+
+void SetScalingSwitchedHandler(void (*handler)()) {
+  g_scalingSwitched = handler;
 }
 
 void NoteWindowGeometry() {

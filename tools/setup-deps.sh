@@ -12,9 +12,10 @@ set -eu
 # Building and running the game.
 RUN_PACKAGES="build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libpng-dev
 zlib1g-dev libcurl4-openssl-dev"
-# The leaderboard server, kessaria-board, on top: HTTP, JSON, SHA-256, ICU, SQLite and PostgreSQL.
+# The leaderboard server, kessaria-board, on top: HTTP, JSON, SHA-256, ICU, SQLite and PostgreSQL
+# (through SOCI).
 BOARD_PACKAGES="$RUN_PACKAGES libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
-libpq-dev libicu-dev libboost1.81-dev"
+libpq-dev libsoci-dev libicu-dev libboost1.81-dev"
 # The tests, benchmarks and fuzzers on top: GoogleTest, Google Benchmark (LZ4 for a comparison
 # figure, libspng against libpng), clang for the fuzzers, clang-tidy (make tidy), Xvfb with xdotool, xwininfo and the
 # X fonts (the message box) for the real-window tests and tools/measure-cpu, the desktop file

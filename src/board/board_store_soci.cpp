@@ -10,6 +10,7 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -166,6 +167,14 @@ class Query {
   Query(soci::session& s, SqlDialect d, const std::string& sql) : d_(d), sql_(sql), st_(s) {
     st_.alloc();
     st_.prepare(sql);
+    if (d == SqlDialect::kPostgres) {
+      // SOCI tells a failure with the statement's parameters by name, and knows the names only
+      // of its own :name form (else it fails with an out-of-range error in place of the
+      // database's): the board's $1, $2, ... are named "1", "2", ... here.
+      auto* backend = static_cast<soci::postgresql_statement_backend*>(st_.get_backend());
+      backend->names_.clear();
+      for (int n = 1; n <= Parameters(sql); ++n) backend->names_.push_back(std::to_string(n));
+    }
   }
 
   // Runs with the values (soci::use) and places (soci::into, RowPlaces) given, in order; the
@@ -190,6 +199,18 @@ class Query {
   }
 
  private:
+  // The parameters of a statement in PostgreSQL's form: the largest n of its $n.
+  static int Parameters(const std::string& sql) {
+    int most = 0;
+    for (size_t at = sql.find('$'); at != std::string::npos; at = sql.find('$', at + 1)) {
+      int n = 0;
+      for (size_t i = at + 1; i < sql.size() && sql[i] >= '0' && sql[i] <= '9'; ++i) {
+        n = n * 10 + (sql[i] - '0');
+      }
+      most = std::max(most, n);
+    }
+    return most;
+  }
   template <typename T, typename I>
   void Add(const soci::details::use_container<T, I>& u) {
     st_.exchange(u);
@@ -283,7 +304,7 @@ void Open(soci::session& s, SqlDialect d, const std::string& db) {
       s << "SET bytea_output = 'hex'";
     }
   } catch (const soci::soci_error& e) {
-    Fail(d, std::string("cannot open the database: ") + e.what());
+    Fail(d, "cannot open the database: " + e.get_error_message());
   }
 }
 
@@ -592,7 +613,8 @@ class SociBoardStore : public BoardStore {
       if (d_ == SqlDialect::kPostgres) {
         // The run's row locked first, so that two changes to one run take turns (SQLite's
         // write lock, taken as the transaction began, does that there).
-        c->s << "SELECT 1 FROM runs WHERE id = $1 FOR UPDATE", soci::use(N(id));
+        Query lock(c->s, d_, "SELECT 1 FROM runs WHERE id = $1 FOR UPDATE");
+        lock.Run(soci::use(N(id)));
       }
       Steps steps(*c);
       std::string error = ChangeStoredRun(steps, id, change, text, who, atMs);
@@ -789,13 +811,14 @@ class SociBoardStore : public BoardStore {
     std::optional<Connection> c_;
   };
 
-  // Runs work, with a database's failure thrown as std::runtime_error in one line.
+  // Runs work, with a database's failure thrown as std::runtime_error in one line: the
+  // database's message without the statement's values, which SOCI adds (a whole replay, a name).
   template <typename Work>
   auto Guard(Work&& work) -> decltype(work()) {
     try {
       return work();
     } catch (const soci::soci_error& e) {
-      Fail(d_, e.what());
+      Fail(d_, e.get_error_message());
     }
   }
 

@@ -13,9 +13,10 @@ set -eu
 # Building and running the game.
 RUN_PACKAGES="build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libpng-dev
 zlib1g-dev libcurl4-openssl-dev"
-# The leaderboard server, kessaria-board, on top: HTTP, JSON, SHA-256, ICU, SQLite and PostgreSQL.
+# The leaderboard server, kessaria-board, on top: HTTP, JSON, SHA-256, ICU, SQLite and PostgreSQL
+# (through SOCI).
 BOARD_PACKAGES="$RUN_PACKAGES libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
-libpq-dev libicu-dev libboost1.81-dev"
+libpq-dev libsoci-dev libicu-dev libboost1.81-dev"
 # make lint: git lists the files, clang-format, shellcheck and flake8 check them, and npm installs
 # ESLint (a machine whose node is not Debian's has an npm of its own).
 LINT_PACKAGES="git python3 clang-format-14 shellcheck flake8"

@@ -1,12 +1,10 @@
-// Chooses the store by the form of the database name.
+// Chooses the database by the form of its name.
 #include "board/board_store.h"
 
-#include "board/board_store_postgres.h"
-#include "board/board_store_sqlite.h"
+#include "board/board_store_soci.h"
 
 std::unique_ptr<BoardStore> OpenBoardStore(const std::string& db, int connections) {
-  if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) {
-    return OpenPostgresBoardStore(db, connections);
-  }
-  return OpenSqliteBoardStore(db, connections);
+  const bool postgres = db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
+  return OpenSociBoardStore(postgres ? SqlDialect::kPostgres : SqlDialect::kSqlite, db,
+                            connections);
 }

@@ -483,4 +483,35 @@ TEST(BoardStore, StoredRunsGetTheirGamesIdentitiesAndOneGameTwiceKeepsBothRuns) 
             "");
 }
 
+// A write the database refuses reaches the caller as one short line that holds none of the run's
+// values (its name, its replay), which the database library would otherwise add: the server logs
+// it.
+TEST(BoardStore, AFailedWriteSaysWhyInOneLineWithoutTheRunsValues) {
+  const std::string db = test_support::NewBoardDatabase("refused");
+  ASSERT_FALSE(db.empty());
+  auto store = OpenBoardStore(db, 1);
+  const bool sqlite = std::string(test_support::BoardDatabaseKind()) == "SQLite";
+  ASSERT_EQ(
+      test_support::ExecOnBoardDatabase(
+          db, sqlite ? "CREATE TRIGGER refuse BEFORE INSERT ON replays"
+                       " BEGIN SELECT RAISE(ABORT, 'refused'); END"
+                     : "ALTER TABLE replays ADD CONSTRAINT refused CHECK (length(bytes) < 0)"),
+      "");
+  NewRun run = MakeRun(0, 100, 1);
+  run.name = "Name Of The Run";
+  run.replay.assign(600000, 0x5a);
+  try {
+    AddedRun added;
+    store->AddRun(run, added);
+    ADD_FAILURE() << "stored";
+  } catch (const std::runtime_error& e) {
+    const std::string why = e.what();
+    EXPECT_NE(why.find("refused"), std::string::npos) << why;
+    EXPECT_EQ(why.find(run.name), std::string::npos) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+    EXPECT_LT(why.size(), 1000u) << why.substr(0, 1000);
+  }
+  EXPECT_FALSE(store->HasHash(run.hash));  // nothing of it stored
+}
+
 }  // namespace

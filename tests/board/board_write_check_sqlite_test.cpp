@@ -1,5 +1,6 @@
-// The store's write check on SQLite, where a full disk is made real for one process: a size
-// limit on its files. Linked into the SQLite program only.
+// The store's cases that only SQLite has: the write check, where a full disk is made real for
+// one process (a size limit on its files), and the file names the store does not open. Linked
+// into the SQLite program only.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "board/board_store.h"
@@ -101,6 +104,21 @@ TEST(BoardStore, TheWriteCheckSeesADiskThatIsFull) {
   // Without the limit, the same database takes the write, whole.
   EXPECT_EQ(store->CheckWrite(), "");
   EXPECT_EQ(store->CheckIntegrity(), "");
+}
+
+// A name with '=' (which the database library would read as its options, opening another file)
+// and a symbolic link are refused, and no file is made for either.
+TEST(BoardStore, ANameWithOptionsOrALinkOpensNoOtherFile) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(test_support::NewBoardDatabase("named")).parent_path();
+  const fs::path target = folder / "target.sqlite";
+  fs::create_symlink(target, folder / "link.sqlite");
+  for (const fs::path& name : {folder / "db=target.sqlite", folder / "link.sqlite"}) {
+    EXPECT_THROW(OpenBoardStore(name.string(), 1), std::runtime_error) << name;
+  }
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(folder / "db=target.sqlite"));
+  EXPECT_FALSE(fs::exists("target.sqlite"));
 }
 
 }  // namespace

@@ -230,7 +230,7 @@
       ".board-form button{min-width:64px;padding:0 14px;color:#fff;background:#234;" +
       "border:1px solid #9cf;border-radius:6px}" +
       ".board-form p{margin:6px 0}" +
-      "#board-ask{left:50%;transform:translateX(-50%);top:8px;width:min(380px,calc(100vw - 16px))}" +
+      "#board-ask{left:50%;transform:translateX(-50%);top:60px;width:min(380px,calc(100vw - 16px))}" +
       "#board-ask input{width:100%;margin-top:4px;padding:0 8px}" +
       "@media (max-aspect-ratio:1/1){#board-ask{top:calc(75vw + 8px)}}";
 

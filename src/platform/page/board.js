@@ -34,14 +34,11 @@
     }
   }
 
-  // Keeps the setting; false when the browser's storage refuses it.
+  // Keeps the setting (where the browser's storage refuses it, the page asks again next time).
   function keep(s) {
     try {
       localStorage.setItem(storageKey, JSON.stringify({ url: s.url, name: s.name, send: s.send }));
-      return true;
-    } catch (e) {
-      return false;
-    }
+    } catch (e) {}
   }
 
   function fetchWithin(address, options, ms) {
@@ -92,8 +89,8 @@
 
   // Asks for one ticket for the game's uploader; the answer (or why none came) goes back to it.
   // A ticket carries nothing of the player's, so tickets are fetched before the answer (a first
-  // game then plays from one, and a yes ranks it); after a no none is (left unanswered, the
-  // game asks for no more).
+  // game then plays from one, and a yes ranks it); after a no the request is left unanswered, so
+  // the game asks for no more.
   board.ticket = function (address) {
     if (consent === false) return;
     var answer = function (status, body, error) {

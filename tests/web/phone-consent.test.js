@@ -1,6 +1,7 @@
 // The page served by a board asks once, at the title before its first post, for a name and
 // whether to send games: a question dismissed sends nothing, then or later (not even a ticket
-// request); a yes with a name ranks the game under that name and later games go without asking.
+// request); a yes with a name ranks the game under that name and later games go without asking;
+// the Board panel turns a no into a yes.
 "use strict";
 const { test, before, after } = require("node:test");
 const assert = require("node:assert");
@@ -79,6 +80,35 @@ for (const [how, dismiss] of Object.entries(kDismissals)) {
     }
   });
 }
+
+test("the Board panel turns a no into a yes: the game kept since goes under the name given there", async () => {
+  const context = await chrome.browser.createBrowserContext();
+  try {
+    // A player who said no on an earlier visit.
+    const page = await openPhone(context, `${board.url}index.html`);
+    await page.evaluate(() => localStorage.setItem("kessaria.board", JSON.stringify({ url: "", name: "", send: false })));
+    await page.reload({ waitUntil: "load" });
+    const posts = watchPosts(page);
+    await playGame(page);
+    await sleep(2000);
+    assert.deepStrictEqual(posts, [], "nothing sent after a no");
+
+    await tapElement(page, "#board-button");
+    await tapElement(page, '#board-panel [name="name"]');
+    await page.keyboard.type("Panel");
+    await tapElement(page, '#board-panel [name="send"]');
+    const reloaded = page.waitForNavigation({ timeout: 15000 });
+    await tapElement(page, '#board-panel [type="submit"]');
+    await reloaded;
+    const sent = await waitFor("the kept game's post", 20000, async () => ({ ok: posts.length === 1 }));
+    assert.ok(sent.ok, JSON.stringify(posts));
+    assert.match(posts[0], /name=Panel$/);
+    assert.strictEqual(await firstShown(page, ["#board-ask"]), null, "a yes given in the panel is not asked about");
+    assert.deepStrictEqual(page.errors, []);
+  } finally {
+    await context.close();
+  }
+});
 
 test("a yes with a name ranks the game under that name, and the next goes without asking", async () => {
   const context = await chrome.browser.createBrowserContext();

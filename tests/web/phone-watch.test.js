@@ -31,7 +31,7 @@ after(async () => {
   if (board) await board.stop();
 });
 
-// What the viewer sees: the replay's mark, the game buttons on show, the status line.
+// What the viewer sees: the replay's mark, the game's and the Board buttons on show, the status line.
 function looks(page) {
   return page.evaluate(() => {
     const visible = (e) => {
@@ -42,7 +42,7 @@ function looks(page) {
     return {
       inGame: document.body.classList.contains("kessaria-in-game"),
       mark: mark && visible(mark) ? mark.textContent : null,
-      buttons: Array.from(document.querySelectorAll(".kt-button")).filter(visible).map((b) => b.id),
+      buttons: Array.from(document.querySelectorAll(".kt-button, #board-button")).filter(visible).map((b) => b.id),
       status: document.getElementById("status").textContent,
     };
   });

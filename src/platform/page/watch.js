@@ -71,12 +71,14 @@
 
   if (address === null && !dropped) return;
 
-  // The replay's mark, and no game buttons: during the replay and after its end.
+  // The replay's mark, and no game buttons: during the replay and after its end. Nor the Board
+  // button, where the mark stands: a watch sends nothing.
   function markWatching() {
     var style = document.createElement("style");
     style.textContent =
         "body.kessaria-watching #kt-positions, body.kessaria-watching #kt-corner," +
-        "body.kessaria-watching #kt-lower, body.kessaria-watching #kt-hint { display: none !important; }" +
+        "body.kessaria-watching #kt-lower, body.kessaria-watching #kt-hint," +
+        "body.kessaria-watching #board-button { display: none !important; }" +
         "#watch-mark { position: fixed; top: 8px; left: 8px; z-index: 2; padding: 8px 14px;" +
         "  border: 2px solid #9cf; border-radius: 6px; background: rgba(0, 0, 0, 0.7); color: #9cf;" +
         "  font: bold 18px sans-serif; letter-spacing: 0.1em; pointer-events: none; }" +

@@ -41,11 +41,12 @@ async function statusText(page) {
 }
 
 module.exports = async function boardChecks({ browser, folder, open, check, press, waitFor, waitForScreen, sleep }) {
-  // Opens the page of the board at base with the page's name set; the page once it has found
-  // the board that serves it (checked).
+  // Opens the page of the board at base with the page's name set and its games sent (the
+  // player's yes); the page once it has found the board that serves it (checked).
   async function openPlayer(base) {
     let page = await open(browser, `${base}/index.html`);
-    await page.evaluate((name) => localStorage.setItem("kessaria.board", JSON.stringify({ name })), kName);
+    await page.evaluate((name) => localStorage.setItem("kessaria.board", JSON.stringify({ name, send: true })),
+                        kName);
     await page.close();
     page = await open(browser, `${base}/index.html`);
     const found = await waitFor("board found", 20000, async () => {

@@ -169,7 +169,7 @@ describe("the page on a phone's screen", () => {
       await checkControls(page, "upright at the title", ["scaling", "fullscreen", "board-button"]);
       // The board's panel, opened and closed by touch.
       await phone.tapElement(page, "#board-button");
-      await checkControls(page, "upright in the board's panel", ["url", "name", "off", "Save and reload"]);
+      await checkControls(page, "upright in the board's panel", ["url", "name", "send", "Save and reload"]);
       await phone.tapElement(page, "#board-button");
       assert.ok(await page.evaluate(() => getComputedStyle(document.getElementById("board-panel")).display === "none"));
 
@@ -256,8 +256,10 @@ describe("the page on a phone's screen", () => {
     }
   });
 
+  // A browser of its own: the phones' scaling switches are kept in their profile's config.ini.
   test("a desktop browser keeps the keyboard's words and sharp scaling", async () => {
-    const page = await chromium.browser.newPage();
+    const desktop = await phone.launch();
+    const page = await desktop.browser.newPage();
     try {
       await page.setViewport({ width: 1280, height: 960, deviceScaleFactor: 1 });
       await page.goto(board.url, { waitUntil: "load" });
@@ -270,7 +272,7 @@ describe("the page on a phone's screen", () => {
       });
       assert.strictEqual(mode.m, "sharp");
     } finally {
-      await page.close();
+      await desktop.close();
     }
   });
 });

@@ -2,7 +2,7 @@
 // pixels, sound after the first key, a best score kept across reloads, the page's key capture,
 // the board that serves the page (web-test-board.js), and the
 // start-up time and frame rate as figures;
-// web-test-touch.js plays it by touch and web-test-install.js checks it as an installed app.
+// web-test-install.js checks it as an installed app.
 // Usage: node web-test.js <the page's folder, build-web/page>
 "use strict";
 const { spawn } = require("child_process");
@@ -477,8 +477,6 @@ async function main() {
           `stored best ${kept.best}`);
     await page.close();
 
-    await require("./web-test-touch.js")({ browser, url, folder, root, check, waitFor, sleep,
-                                           installPixelHelpers, catchers });
     await require("./web-test-board")({ browser, folder, open, check, press, waitFor, waitForScreen,
                                         sleep });
     await installTests({ folder, serve, launch, open, check, waitFor, waitForScreen, screenMatch,

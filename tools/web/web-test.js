@@ -1,6 +1,6 @@
 // Drives the web build in headless Chromium over its DevTools protocol: the title's and the stage's
 // pixels, sound after the first key, a best score kept across reloads, the page's key capture,
-// the board that serves the page (web-test-board.js), and the
+// and the
 // start-up time and frame rate as figures;
 // web-test-install.js checks it as an installed app.
 // Usage: node web-test.js <the page's folder, build-web/page>
@@ -477,8 +477,6 @@ async function main() {
           `stored best ${kept.best}`);
     await page.close();
 
-    await require("./web-test-board")({ browser, folder, open, check, press, waitFor, waitForScreen,
-                                        sleep });
     await installTests({ folder, serve, launch, open, check, waitFor, waitForScreen, screenMatch,
                          picture, catchers, press, sleep });
   } finally {

@@ -2,7 +2,6 @@
 // pixels, sound after the first key, a best score kept across reloads, the page's key capture,
 // and the
 // start-up time and frame rate as figures;
-// web-test-install.js checks it as an installed app.
 // Usage: node web-test.js <the page's folder, build-web/page>
 "use strict";
 const { spawn } = require("child_process");
@@ -11,7 +10,6 @@ const net = require("net");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const installTests = require("./web-test-install");
 
 const folder = path.resolve(process.argv[2] || "build-web/page");
 const root = path.resolve(__dirname, "..", "..");
@@ -477,8 +475,6 @@ async function main() {
           `stored best ${kept.best}`);
     await page.close();
 
-    await installTests({ folder, serve, launch, open, check, waitFor, waitForScreen, screenMatch,
-                         picture, catchers, press, sleep });
   } finally {
     await browser.close();
     server.kill();

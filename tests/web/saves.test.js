@@ -5,7 +5,7 @@
 // for a first one.
 "use strict";
 const assert = require("node:assert/strict");
-const { test } = require("node:test");
+const { describe, test } = require("node:test");
 const { launch, pageFolder, sleep, waitFor } = require("./support/phone");
 const { openDesktop, started, press, startByKeys } = require("./support/desktop");
 const { waitForScreen, titleShowsBest, percent } = require("./support/pixels");
@@ -47,40 +47,43 @@ const kWays = [
   }],
 ];
 
-for (const [way, leave] of kWays) {
-  test(`a game's saves outlive ${way} as the title shows after it`, { timeout: 300000 }, async (t) => {
-    const server = await serveFolder(pageFolder);
-    const chromium = await launch();
-    t.after(async () => {
-      await chromium.close();
-      await server.stop();
-    });
-    let page = await openDesktop(chromium.browser, server.url);
-    const stage = await startByKeys(page);
-    assert.ok(stage.ok, `a game starts (fire_BG matches ${percent(stage.m)})`);
-    // The catchers wait at the left, where every jumper's first bounce is: each jumper scores
-    // there once, then falls; the third miss ends the game.
-    await page.keyboard.down("ArrowLeft");
-    await sleep(1500);
-    await page.keyboard.up("ArrowLeft");
-    await press(page, "F7");  // the music one step (32) down from 255
-    const over = await waitForScreen(page, "img/title_bg.png", 0.5, 180000);
-    assert.ok(over.ok, "the game ends and the title shows again");
+// The ways side by side: each game waits in real time for its misses, on a browser of its own.
+describe("a game's saves", { concurrency: kWays.length }, () => {
+  for (const [way, leave] of kWays) {
+    test(`a game's saves outlive ${way} as the title shows after it`, { timeout: 300000 }, async (t) => {
+      const server = await serveFolder(pageFolder);
+      const chromium = await launch();
+      t.after(async () => {
+        await chromium.close();
+        await server.stop();
+      });
+      let page = await openDesktop(chromium.browser, server.url);
+      const stage = await startByKeys(page);
+      assert.ok(stage.ok, `a game starts (fire_BG matches ${percent(stage.m)})`);
+      // The catchers wait at the left, where every jumper's first bounce is: each jumper scores
+      // there once, then falls; the third miss ends the game.
+      await page.keyboard.down("ArrowLeft");
+      await sleep(1500);
+      await page.keyboard.up("ArrowLeft");
+      await press(page, "F7");  // the music one step (32) down from 255
+      const over = await waitForScreen(page, "img/title_bg.png", 0.5, 180000);
+      assert.ok(over.ok, "the game ends and the title shows again");
 
-    page = await leave(chromium.browser, page, server.url);
-    await started(page);
-    const kept = await stored(page);
-    assert.ok(kept.best > 0 && kept.replays.length >= 1 && kept.music === 223,
-              `the best, the replay and the volume are in the browser's storage: ${JSON.stringify(kept)}`);
-    const shown = await waitFor("best score", 20000, async () => {
-      const m = await titleShowsBest(page, kept.best);
-      return { ok: m >= 0.9, m };
+      page = await leave(chromium.browser, page, server.url);
+      await started(page);
+      const kept = await stored(page);
+      assert.ok(kept.best > 0 && kept.replays.length >= 1 && kept.music === 223,
+                `the best, the replay and the volume are in the browser's storage: ${JSON.stringify(kept)}`);
+      const shown = await waitFor("best score", 20000, async () => {
+        const m = await titleShowsBest(page, kept.best);
+        return { ok: m >= 0.9, m };
+      });
+      assert.ok(shown.ok, `the title shows the best, ${kept.best} (digits match ${percent(shown.m)})`);
+      // Not a first visit any more: Z starts a game without the how-to page.
+      await sleep(1500);
+      await press(page, "KeyZ");
+      const next = await waitForScreen(page, "img/fire_BG.png", 0.6, 15000);
+      assert.ok(next.ok, `the next visit is not a first one: Z starts a game (fire_BG matches ${percent(next.m)})`);
     });
-    assert.ok(shown.ok, `the title shows the best, ${kept.best} (digits match ${percent(shown.m)})`);
-    // Not a first visit any more: Z starts a game without the how-to page.
-    await sleep(1500);
-    await press(page, "KeyZ");
-    const next = await waitForScreen(page, "img/fire_BG.png", 0.6, 15000);
-    assert.ok(next.ok, `the next visit is not a first one: Z starts a game (fire_BG matches ${percent(next.m)})`);
-  });
-}
+  }
+});

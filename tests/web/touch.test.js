@@ -285,7 +285,8 @@ describe("the page by touch", () => {
         const w = await wake(page);
         return { ok: w.held === 1 && w.log === "request screen, release, request screen", ...w };
       });
-      assert.ok(awake.ok, `the wake lock, let go while the page was hidden, is taken again when it shows: ${awake.log}`);
+      assert.ok(awake.ok,
+                `the wake lock, let go while the page was hidden, is taken again when it shows: ${awake.log}`);
       await tapElement(page, "#kt-back");
       const title = await waitForPicture(page, "img/title_bg.png", 0.5, 15000);
       assert.ok(title.ok, `back returns to the title (${percent(title.m)})`);

@@ -84,27 +84,27 @@ describe("a hidden page", () => {
       return { ok: s.hidden && s.context === "suspended", s };
     });
     await sleep(ms);
-    const after = await state(page);
+    const later = await state(page);
     await page.bringToFront();
     await front.close();
-    return { hidden, after };
+    return { hidden, later };
   }
 
   test("behind another tab it presents no frame and delivers no sound, and in front again both go on",
        { timeout: 120000 }, async () => {
     try {
       const page = await playing();
-      const { hidden, after } = await behindAnotherTab(page, 3000);
-      const before = hidden.s;
-      assert.ok(before.hidden && after.hidden, `another tab in front hides the page: ${JSON.stringify(after)}`);
-      assert.ok(hidden.ok && after.presents === before.presents && after.audible === before.audible &&
-                after.context === "suspended",
+      const { hidden, later } = await behindAnotherTab(page, 3000);
+      const atHide = hidden.s;
+      assert.ok(atHide.hidden && later.hidden, `another tab in front hides the page: ${JSON.stringify(later)}`);
+      assert.ok(hidden.ok && later.presents === atHide.presents && later.audible === atHide.audible &&
+                later.context === "suspended",
                 "for 3 s no frame is presented and no sound delivered, the audio context suspended: " +
-                `${JSON.stringify(before)} then ${JSON.stringify(after)}`);
+                `${JSON.stringify(atHide)} then ${JSON.stringify(later)}`);
       const shown = await waitFor("frames again", 5000, async () => {
         const s = await state(page);
-        return { ok: !s.hidden && s.context === "running" && s.presents > after.presents + 30 &&
-                     s.audible > after.audible, s };
+        return { ok: !s.hidden && s.context === "running" && s.presents > later.presents + 30 &&
+                     s.audible > later.audible, s };
       });
       assert.ok(shown.ok, `in front again, the game's frames and sound go on: ${JSON.stringify(shown.s)}`);
     } finally {
@@ -120,15 +120,15 @@ describe("a hidden page", () => {
       await sleep(200);
       const hidden = await state(page);
       await sleep(3000);
-      const after = await state(page);
-      assert.ok(after.frames > hidden.frames + 30 && after.presents === hidden.presents &&
-                after.audible === hidden.audible && after.context === "suspended",
+      const later = await state(page);
+      assert.ok(later.frames > hidden.frames + 30 && later.presents === hidden.presents &&
+                later.audible === hidden.audible && later.context === "suspended",
                 "for 3 s no frame is presented and no sound delivered: " +
-                `${JSON.stringify(hidden)} then ${JSON.stringify(after)}`);
+                `${JSON.stringify(hidden)} then ${JSON.stringify(later)}`);
       await page.evaluate(() => window.__hide(false));
       const shown = await waitFor("frames again", 5000, async () => {
         const s = await state(page);
-        return { ok: s.context === "running" && s.presents > after.presents + 30 && s.audible > after.audible, s };
+        return { ok: s.context === "running" && s.presents > later.presents + 30 && s.audible > later.audible, s };
       });
       assert.ok(shown.ok, `shown again, the game's frames and sound go on: ${JSON.stringify(shown.s)}`);
       const stage = await waitForScreen(page, "img/fire_BG.png", 0.6, 5000);

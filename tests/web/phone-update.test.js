@@ -38,7 +38,9 @@ function sendNothing() {
   localStorage.setItem("kessaria.board", JSON.stringify({ url: "", name: "", send: false }));
 }
 
-// The copy becomes a new build: index.html changed and sw.js written again for the same files.
+// The copy becomes a new build as the build makes one: index.html changed, sw.js written again
+// for the same files, and the compressed twins of both written again (a stale twin would still
+// be sent in the file's place).
 function redeploy() {
   const worker = fs.readFileSync(path.join(site, "sw.js"), "utf8");
   const files = Object.keys(JSON.parse(/const kFiles = (\{[\s\S]*?\});/.exec(worker)[1]));
@@ -46,6 +48,7 @@ function redeploy() {
   fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace("</body>", `${kMarker}\n</body>`));
   execFileSync("python3", [path.join(root, "tools", "web", "page-worker.py"),
                            path.join(root, "src", "platform", "page", "sw.js.in"), site, ...files]);
+  execFileSync("python3", [path.join(root, "tools", "web", "page-twins.py"), site, "index.html", "sw.js"]);
 }
 
 function updateLine(page) {

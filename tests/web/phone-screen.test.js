@@ -18,7 +18,7 @@ const kHintSeen = "kessaria-touch-hint-seen";
 
 // Forgets that the touch hint was shown, so that this visit is a first one for it.
 function forgetHint(key) {
-  try { localStorage.removeItem(key); } catch (e) { /* a fresh profile has none */ }
+  try { localStorage.removeItem(key); } catch { /* a fresh profile has none */ }
 }
 
 const overlaps = (a, b) => Math.min(a.x + a.w, b.x + b.w) - Math.max(a.x, b.x) > 0.5 &&
@@ -42,7 +42,6 @@ const layout = (page) => page.evaluate(() => {
   return { hint: hint ? { text: hint.textContent, ...box(hint.getBoundingClientRect()) } : null, others };
 });
 
-const statusText = (page) => page.evaluate(() => document.getElementById("status").textContent);
 const scalingMode = (page) => page.evaluate(() => document.body.dataset.scaling || "");
 
 // The picture at 640x480 is drawn fit when its left edge shows the scene, sharp when a black

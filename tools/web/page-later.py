@@ -36,8 +36,10 @@ def main(pack, names_js, pairs):
     size = os.path.getsize(pack + ".tmp")
     os.replace(pack + ".tmp", pack)
     with open(names_js + ".tmp", "w", encoding="utf-8") as f:
-        f.write("// The files the page fetches after the title (written by tools/web/page-later.py).\n")
-        f.write('Module["kessariaLaterNames"] = ' + json.dumps([name for name, _ in entries]) + ";\n")
+        f.write("// The files the page fetches after the title"
+                " (written by tools/web/page-later.py).\n")
+        names = json.dumps([name for name, _ in entries])
+        f.write('Module["kessariaLaterNames"] = ' + names + ";\n")
         f.write(f'Module["kessariaLaterBytes"] = {size};\n')
     os.replace(names_js + ".tmp", names_js)
 

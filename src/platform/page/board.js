@@ -38,7 +38,7 @@
   function keep(s) {
     try {
       localStorage.setItem(storageKey, JSON.stringify({ url: s.url, name: s.name, send: s.send }));
-    } catch (e) {}
+    } catch (e) { /* storage refused (private mode): the answer holds for this visit */ }
   }
 
   function fetchWithin(address, options, ms) {

@@ -108,7 +108,7 @@
   if (dropped) {
     try {
       kept = JSON.parse(sessionStorage.getItem(droppedKey) || "null");
-    } catch (e) {}
+    } catch (e) { /* a damaged note: no dropped file to play */ }
     sessionStorage.removeItem(droppedKey);
   }
   var name = fileName(dropped ? (kept && kept.name) || "" : address);
@@ -143,7 +143,7 @@
     try {
       var from = address !== null ? new URL(address, location.href) : null;
       if (from && from.origin === location.origin) return new URL("/board", from).href;
-    } catch (e) {}
+    } catch (e) { /* not an address: the board named in the settings, if any */ }
     var board = Module["kessariaBoard"];
     return board && board.url ? board.url.replace(/\/+$/, "") + "/board" : "";
   }

@@ -230,8 +230,10 @@
       "border:1px solid #888;border-radius:6px;font:16px sans-serif;box-sizing:border-box}" +
       ".board-form input,.board-form button{font:inherit;min-height:44px;box-sizing:border-box}" +
       ".board-form input[type=checkbox]{min-width:24px;min-height:24px;margin:10px}" +
-      ".board-form button{min-width:64px;padding:0 14px;color:#fff;background:#234;" +
-      "border:1px solid #9cf;border-radius:6px}" +
+      // The page's buttons' look, from the game's own panels (index.html's .page-button).
+      ".board-form button{min-width:64px;padding:0 14px;color:#fff;background:#1a1446;" +
+      "border:3px solid #2b1d2e;border-radius:12px;box-shadow:0 0 0 1px #fff176;font-weight:bold}" +
+      ".board-form button:active{background:#fff176;color:#1a1446}" +
       ".board-form p{margin:6px 0}" +
       "#board-ask{left:50%;transform:translateX(-50%);top:60px;width:min(380px,calc(100vw - 16px))}" +
       "#board-ask input{width:100%;margin-top:4px;padding:0 8px}" +

@@ -10,7 +10,7 @@ const path = require("path");
 
 const root = path.resolve(__dirname, "..", "..");
 const kFolderFiles = ["index.html", "kessaria-192.png", "kessaria-512.png", "kessaria-later.data",
-                      "kessaria.data", "kessaria.js", "kessaria.wasm", "manifest.json", "sw.js", "touch.js"];
+                      "kessaria-music.data", "kessaria.data", "kessaria.js", "kessaria.wasm", "manifest.json", "sw.js", "touch.js"];
 // Standard-mapping buttons of the Gamepad API.
 const kPadA = 0;
 const kPadB = 1;

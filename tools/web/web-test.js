@@ -22,7 +22,7 @@ const kHeight = 480;
 const kBest = 12345;  // the best score written into the browser's storage
 const kFirstFrameGoalMs = 1500;
 const kPageFiles = ["index.html", "touch.js", "kessaria.js", "kessaria.wasm", "kessaria.data", "kessaria-later.data",
-                    "manifest.json", "sw.js", "kessaria-192.png", "kessaria-512.png"];
+                    "kessaria-music.data", "manifest.json", "sw.js", "kessaria-192.png", "kessaria-512.png"];
 const kMaxPageBytes = 4000000;
 
 const failures = [];

@@ -10,10 +10,10 @@ set(_page "${CMAKE_BINARY_DIR}/page")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The files of res/ that the title of a first visit opens (title.cpp: the first frame's pictures,
-# the how-to page and the two sounds it loads during its fade-in, and on a touch screen its own
-# first-visit line and how-to page in their place; the best's digits and caption of a later
-# visit; the window's icon): these come with the program. The second mode's picture and hints,
-# shown only once a best reaches 1000, come with the rest.
+# the how-to page and the two sounds it loads during its fade-in; the best's digits and caption of
+# a later visit; the window's icon), with the touch screen's own first frame and how-to page:
+# these come with the program. The second mode's picture and hints, shown only once a best
+# reaches 1000, come with the rest.
 set(_title_files img/title_bg.png img/title_first.png img/howto.png img/title_first_touch.png
     img/howto_touch.png img/title_hiscore.png img/text/score_number.png se/start.wav se/change.wav
     icon/kessaria-48.png)

@@ -18,7 +18,7 @@ const kHintSeen = "kessaria-touch-hint-seen";
 
 // Forgets that the touch hint was shown, so that this visit is a first one for it.
 function forgetHint(key) {
-  try { localStorage.removeItem(key); } catch (e) { /* a fresh profile has none */ }
+  try { localStorage.removeItem(key); } catch { /* a fresh profile has none */ }
 }
 
 const overlaps = (a, b) => Math.min(a.x + a.w, b.x + b.w) - Math.max(a.x, b.x) > 0.5 &&
@@ -42,7 +42,6 @@ const layout = (page) => page.evaluate(() => {
   return { hint: hint ? { text: hint.textContent, ...box(hint.getBoundingClientRect()) } : null, others };
 });
 
-const statusText = (page) => page.evaluate(() => document.getElementById("status").textContent);
 const scalingMode = (page) => page.evaluate(() => document.body.dataset.scaling || "");
 
 // The picture at 640x480 is drawn fit when its left edge shows the scene, sharp when a black
@@ -169,7 +168,7 @@ describe("the page on a phone's screen", () => {
       await checkControls(page, "upright at the title", ["scaling", "fullscreen", "board-button"]);
       // The board's panel, opened and closed by touch.
       await phone.tapElement(page, "#board-button");
-      await checkControls(page, "upright in the board's panel", ["url", "name", "off", "Save and reload"]);
+      await checkControls(page, "upright in the board's panel", ["url", "name", "send", "Save and reload"]);
       await phone.tapElement(page, "#board-button");
       assert.ok(await page.evaluate(() => getComputedStyle(document.getElementById("board-panel")).display === "none"));
 
@@ -256,8 +255,10 @@ describe("the page on a phone's screen", () => {
     }
   });
 
+  // A browser of its own: the phones' scaling switches are kept in their profile's config.ini.
   test("a desktop browser keeps the keyboard's words and sharp scaling", async () => {
-    const page = await chromium.browser.newPage();
+    const desktop = await phone.launch();
+    const page = await desktop.browser.newPage();
     try {
       await page.setViewport({ width: 1280, height: 960, deviceScaleFactor: 1 });
       await page.goto(board.url, { waitUntil: "load" });
@@ -270,7 +271,7 @@ describe("the page on a phone's screen", () => {
       });
       assert.strictEqual(mode.m, "sharp");
     } finally {
-      await page.close();
+      await desktop.close();
     }
   });
 });

@@ -224,8 +224,10 @@ def title_hiscore():
 def title_first(touch=False):
     """The first play's start line: keys, or (touch) a tap."""
     body = rect(80, 360, 480, 80, "#1a1446", OUTLINE, 4, 18, 'fill-opacity="0.82"')
-    body += text(320, 396, "Tap to start" if touch else "Press Z or Enter", 30, "#fff176", OUTLINE, 6)
-    body += text(320, 428, "the rescue!" if touch else "to start the rescue!", 22, "#ffffff", OUTLINE, 5)
+    start = "Tap to start" if touch else "Press Z or Enter"
+    rescue = "the rescue!" if touch else "to start the rescue!"
+    body += text(320, 396, start, 30, "#fff176", OUTLINE, 6)
+    body += text(320, 428, rescue, 22, "#ffffff", OUTLINE, 5)
     return svg(W, H, body)
 
 
@@ -280,7 +282,8 @@ def howto():
 
 def howto_touch():
     """The how-to page for a touch screen: taps and the page's buttons instead of keys, and
-    letters large enough to read on a phone held upright (22 px here is 13.4 px on a 390 px screen)."""
+    letters large enough to read on a phone held upright (22 px here is 13.4 px on a 390 px
+    screen)."""
     defs, body = sky("bg", "#ffe0b2", "#ffcc80")
     body += rect(14, 14, 612, 452, "#fffaf0", OUTLINE, 4, 20)
     body += text(320, 54, "How to play", 36, "#ff7043", OUTLINE, 7)
@@ -296,7 +299,8 @@ def howto_touch():
         if pic == "G":
             body += group(fg.jumper_cell("rising", "G"), 36, y - 22, 0.5)
         elif pic == "star":
-            body += group(fg.star_item(), 30, y - 16, 0.42) + group(fg.cross_item(), 58, y - 16, 0.32)
+            body += group(fg.star_item(), 30, y - 16, 0.42)
+            body += group(fg.cross_item(), 58, y - 16, 0.32)
         elif pic == "skull":
             body += group(fg.skull_shape(40, 40, 1.0), 38, y - 16, 0.45)
         elif pic == "lying":
@@ -307,7 +311,8 @@ def howto_touch():
         body += text(100, y + 31, rest, 22, "#3e2723", anchor="start", weight="normal")
         y += 61
     body += line([(40, 396), (600, 396)], "#ffab91", 3, 0)
-    body += text(320, 424, "Pause and Title: buttons by the picture", 22, "#5d4037", weight="normal")
+    body += text(320, 424, "Pause and Title: buttons by the picture", 22, "#5d4037",
+                 weight="normal")
     body += text(320, 456, "Tap to start!", 26, "#ffffff", OUTLINE, 6)
     return svg(W, H, body, defs)
 

@@ -39,7 +39,8 @@ def main(folder, names):
         gz = gzip.compress(data, compresslevel=9, mtime=0)
         br = subprocess.run([brotli, "-q", "11", "-c", path], check=True,
                             stdout=subprocess.PIPE).stdout
-        sizes = [keep_or_drop(path + ".br", br, len(data)), keep_or_drop(path + ".gz", gz, len(data))]
+        sizes = [keep_or_drop(path + ".br", br, len(data)),
+                 keep_or_drop(path + ".gz", gz, len(data))]
         print(f"{name}: {len(data)} bytes, brotli {sizes[0] or '-'}, gzip {sizes[1] or '-'}")
 
 

@@ -39,7 +39,7 @@
       }
       for (const run of board.runs) body.appendChild(fill("run", fields(run, list)));
       if (body.rows.length === 0) body.appendChild(fill(list ? "no-free" : "no-ranked", {}));
-    } catch (e) {
+    } catch {
       // The board cannot be reached just now: the lists stay as they are until the next time.
     }
   }

@@ -2,5 +2,3 @@
 #include "platform/input/touch_page.h"
 
 void ShowGameButtons(bool /*inGame*/) {}
-
-void ShowScalingMode(ScalingMode /*mode*/) {}

@@ -1,6 +1,5 @@
 // The page around the game: it shows its pause and back buttons while a game is on (a class on
-// its body), its scaling button names the mode the picture is drawn with (an attribute of its
-// body), and its buttons give the game their keys through kessaria_page_key and switch the
+// its body), and its buttons give the game their keys through kessaria_page_key and switch the
 // scaling through kessaria_page_scaling.
 #include <emscripten.h>
 
@@ -20,10 +19,6 @@ EM_JS(void, MarkGameOn, (int inGame), {
   }
 });
 
-EM_JS(void, MarkScaling, (int fit), {
-  if (document.body) document.body.dataset.scaling = fit ? "fit" : "sharp";
-});
-
 // The keys the page's buttons stand for: the three positions, pause and back to the title.
 bool PageKey(int code) {
   return code == KEY_Z || code == KEY_X || code == KEY_C || code == KEY_P || code == KEY_F12;
@@ -33,10 +28,6 @@ bool PageKey(int code) {
 
 void ShowGameButtons(bool inGame) {
   MarkGameOn(inGame ? 1 : 0);
-}
-
-void ShowScalingMode(ScalingMode mode) {
-  MarkScaling(mode == ScalingMode::kFit ? 1 : 0);
 }
 
 extern "C" {

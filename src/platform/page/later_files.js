@@ -43,6 +43,12 @@
     if (status) status.textContent = text;
   }
 
+  // The line the page last put on the status line (index.html keeps it in data-line).
+  function tellPagesLine() {
+    var status = document.getElementById("status");
+    tell((status && status.dataset.line) || "");
+  }
+
   function kilobytes(n) {
     return Math.round(n / 1024).toLocaleString("en") + " KB";
   }
@@ -105,13 +111,20 @@
     return Boolean(pack && !pack.done && !pack.failed);
   };
 
+  // After a wait the status line says again what the page last put on it (index.html keeps
+  // that in its data-line: the request for the first tap, the end of a game), unless the pack was
+  // given up.
   later.awaited = function (waiting) {
     var was = later.waiting;
     later.waiting = waiting;
     if (waiting) {
       showProgress();
     } else if (was) {
-      tell(later.failed ? later.failure : "");
+      if (later.failed) {
+        tell(later.failure);
+      } else {
+        tellPagesLine();
+      }
     }
   };
 
@@ -170,7 +183,7 @@
       });
       pack.done = true;
       note();
-      if (pack.awaited && later.waiting) tell("");
+      if (pack.awaited && later.waiting) tellPagesLine();
     });
   }
 

@@ -2,8 +2,10 @@
 // (just before the game starts), the page's service worker (sw.js beside the page) is registered,
 // or checked for a newer build; only then, so that a newer build's worker never answers this
 // page's own loads with the newer build's files. Browsers allow workers on HTTPS and on localhost
-// only; elsewhere the page runs as before, online. In full screen the page asks for landscape,
-// where the browser allows it, and while a game runs it keeps the screen from dimming.
+// only; elsewhere the page runs as before, online. When a newer build's worker takes over while
+// the page runs an older one, the page says so at the title, and a tap on that line reloads into
+// the new build. In full screen the page asks for landscape, where the browser allows it, and
+// while a game runs it keeps the screen from dimming.
 (function () {
   function register() {
     if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
@@ -15,6 +17,33 @@
       // Offline, the update check fails; the worker registered before keeps serving.
       console.warn("kessaria: the service worker was not registered or updated", error);
     });
+  }
+
+  // A page its worker served is of that worker's build: another worker taking over is a newer
+  // build (a worker is replaced only by a changed sw.js, which names the build). A first visit,
+  // served by the network, is taken over by the worker of its own build, and says nothing.
+  function announceNewBuild() {
+    if (document.getElementById("update-line")) return;
+    var style = document.createElement("style");
+    style.textContent =
+        // Beside the picture, under the Board button; in a tall window at the bottom, where
+        // the game's buttons stand in a game.
+        "#update-line{position:fixed;z-index:4;top:60px;left:8px;max-width:150px;min-height:44px;" +
+        "padding:4px 12px;font:16px sans-serif;color:#fff;background:#234;" +
+        "border:1px solid #9cf;border-radius:6px;cursor:pointer}" +
+        "@media (max-aspect-ratio:1/1){#update-line{top:auto;bottom:10px;left:10px;max-width:none}}" +
+        // At the title only, never over a game.
+        "body.kessaria-in-game #update-line{display:none}";
+    document.head.appendChild(style);
+    var line = document.createElement("button");
+    line.id = "update-line";
+    line.type = "button";
+    line.textContent = "New version: reload";
+    line.addEventListener("click", function () { location.reload(); });
+    document.body.appendChild(line);
+  }
+  if ("serviceWorker" in navigator && navigator.serviceWorker.controller) {
+    navigator.serviceWorker.addEventListener("controllerchange", announceNewBuild);
   }
 
   // Phones only: desktop browsers refuse, as do phones outside full screen.

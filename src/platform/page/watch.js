@@ -2,7 +2,8 @@
 // /api/v1/runs/ID.krp) and the game plays it as kessaria --replay does; a .krp file dropped
 // onto the page plays the same way. The file goes to the game through its file system; what
 // the game says about it (the reader's line for a bad one, how the watch ended) is shown on
-// the page, with a link back to the board at the end.
+// the page, with a link back to the board at the end. While watching, the page is marked as a
+// replay and its game buttons are hidden (the game takes no keys but full screen then).
 (function () {
   var kMaxBytes = 4 << 20;  // more than any replay the game writes
   var droppedKey = "kessaria.dropped";
@@ -16,13 +17,17 @@
 
   function say(text, linkText, href) {
     told = true;
+    // The line is the watch's now: the first tap (for sound) must not clear it before its
+    // link takes the click.
+    delete status.dataset.waiting;
     status.textContent = text;
     if (linkText) {
       var link = document.createElement("a");
       link.id = "watch-link";
       link.textContent = linkText;
       link.href = href;
-      link.style.cssText = "color:#9cf;pointer-events:auto;margin-left:0.5em";
+      link.style.cssText = "color:#9cf;pointer-events:auto;display:inline-block;" +
+                           "line-height:20px;padding:12px 8px;margin:-12px 0";
       status.appendChild(link);
     }
   }
@@ -66,6 +71,31 @@
 
   if (address === null && !dropped) return;
 
+  // The replay's mark, and no game buttons: during the replay and after its end. Nor the Board
+  // button, where the mark stands: a watch sends nothing.
+  function markWatching() {
+    var style = document.createElement("style");
+    style.textContent =
+        "body.kessaria-watching #kt-positions, body.kessaria-watching #kt-corner," +
+        "body.kessaria-watching #kt-lower, body.kessaria-watching #kt-hint," +
+        "body.kessaria-watching #board-button { display: none !important; }" +
+        "#watch-mark { position: fixed; top: 8px; left: 8px; z-index: 2; padding: 8px 14px;" +
+        "  border: 2px solid #9cf; border-radius: 6px; background: rgba(0, 0, 0, 0.7); color: #9cf;" +
+        "  font: bold 18px sans-serif; letter-spacing: 0.1em; pointer-events: none; }" +
+        "@media (max-aspect-ratio: 1/1) { #watch-mark { top: calc(75vw + 48px); left: 50%;" +
+        "  transform: translateX(-50%); } }";
+    document.head.appendChild(style);
+    var mark = document.createElement("div");
+    mark.id = "watch-mark";
+    mark.textContent = "REPLAY";
+    mark.setAttribute("role", "status");
+    mark.setAttribute("aria-label", "Watching a replay");
+    document.body.appendChild(mark);
+    document.body.classList.add("kessaria-watching");
+  }
+  if (document.body) markWatching();
+  else document.addEventListener("DOMContentLoaded", markWatching);
+
   // The file's name in the game's folder: letters, digits, - _ . of the address's last part.
   function fileName(from) {
     var name = String(from).split(/[/?#]/).filter(Boolean).pop() || "";
@@ -78,7 +108,7 @@
   if (dropped) {
     try {
       kept = JSON.parse(sessionStorage.getItem(droppedKey) || "null");
-    } catch (e) {}
+    } catch (e) { /* a damaged note: no dropped file to play */ }
     sessionStorage.removeItem(droppedKey);
   }
   var name = fileName(dropped ? (kept && kept.name) || "" : address);
@@ -113,7 +143,7 @@
     try {
       var from = address !== null ? new URL(address, location.href) : null;
       if (from && from.origin === location.origin) return new URL("/board", from).href;
-    } catch (e) {}
+    } catch (e) { /* not an address: the board named in the settings, if any */ }
     var board = Module["kessariaBoard"];
     return board && board.url ? board.url.replace(/\/+$/, "") + "/board" : "";
   }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "drawing/png_decode.h"
-#include "platform/input/touch_page.h"
 #include "platform/resource_file.h"
 #include "platform/screen.h"
 #include "platform/screen/overlay.h"
+#include "platform/screen/scaling_page.h"
 #include "platform/screen/touch_screen.h"
 #include "platform/video.h"
 

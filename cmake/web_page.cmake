@@ -1,8 +1,9 @@
 # The web page: build-web/page/ holds the page's files and nothing else, ready to upload:
 # index.html, kessaria.js, kessaria.wasm, kessaria.data (the title's files, which the program
-# waits for), kessaria-later.data (the rest of res/, fetched once the title runs, with the page's
-# own smaller music in place of res/bgm), the manifest, its icons, the service worker, and a
-# brotli and a gzip twin beside each file that they make smaller.
+# waits for), kessaria-later.data (the rest of res/ but the music, fetched once the title runs),
+# kessaria-music.data (the page's own smaller music in place of res/bgm, fetched after it), the
+# manifest, its icons, the service worker, and a brotli and a gzip twin beside each file that
+# they make smaller.
 # Included by the program's room, where the target kessaria is made.
 set(_web "${CMAKE_SOURCE_DIR}/src/platform/page")
 set(_page "${CMAKE_BINARY_DIR}/page")
@@ -35,12 +36,6 @@ foreach(_file ${_res})
   list(APPEND _later_pairs "res/${_file}=${CMAKE_SOURCE_DIR}/res/${_file}")
   list(APPEND _later_sources ${CMAKE_SOURCE_DIR}/res/${_file})
 endforeach()
-file(GLOB _web_music CONFIGURE_DEPENDS ${_web}/bgm/*.mp3)
-foreach(_music ${_web_music})
-  get_filename_component(_name ${_music} NAME)
-  list(APPEND _later_pairs "res/bgm/${_name}=${_music}")
-  list(APPEND _later_sources ${_music})
-endforeach()
 set(_later_names "${CMAKE_BINARY_DIR}/later_names.js")
 add_custom_command(OUTPUT ${_page}/kessaria-later.data ${_later_names}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_page}
@@ -49,7 +44,26 @@ add_custom_command(OUTPUT ${_page}/kessaria-later.data ${_later_names}
   DEPENDS ${_later_sources} ${CMAKE_SOURCE_DIR}/tools/web/page-later.py
   COMMENT "Packing the files the page fetches after the title"
   VERBATIM)
-add_custom_target(web_later_files DEPENDS ${_page}/kessaria-later.data ${_later_names})
+# The music, the page's own smaller copy in place of res/bgm, in a pack of its own fetched after
+# the first: a game starts without it, and its music starts once the pack is in.
+set(_music_pairs)
+set(_music_sources)
+file(GLOB _web_music CONFIGURE_DEPENDS ${_web}/bgm/*.mp3)
+foreach(_music ${_web_music})
+  get_filename_component(_name ${_music} NAME)
+  list(APPEND _music_pairs "res/bgm/${_name}=${_music}")
+  list(APPEND _music_sources ${_music})
+endforeach()
+set(_music_names "${CMAKE_BINARY_DIR}/music_names.js")
+add_custom_command(OUTPUT ${_page}/kessaria-music.data ${_music_names}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_page}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/web/page-later.py --unawaited
+          ${_page}/kessaria-music.data ${_music_names} ${_music_pairs}
+  DEPENDS ${_music_sources} ${CMAKE_SOURCE_DIR}/tools/web/page-later.py
+  COMMENT "Packing the page's music"
+  VERBATIM)
+add_custom_target(web_later_files DEPENDS ${_page}/kessaria-later.data ${_later_names}
+                                          ${_page}/kessaria-music.data ${_music_names})
 add_dependencies(kessaria web_later_files)
 
 # What both links of the game need. SDL 2.26's audio calls the listed functions from JavaScript
@@ -106,14 +120,15 @@ target_link_options(kessaria PRIVATE
   "SHELL:--pre-js ${_web}/board.js"
   "SHELL:--pre-js ${_web}/watch.js"
   "SHELL:--pre-js ${_later_names}"
+  "SHELL:--pre-js ${_music_names}"
   "SHELL:--pre-js ${_web}/later_files.js"
   ${_title_preloads})
 add_custom_command(TARGET kessaria POST_BUILD
   COMMAND ${KESSARIA_WASM_OBJCOPY} --remove-section=name $<TARGET_FILE_DIR:kessaria>/kessaria.wasm
   VERBATIM)
 set_property(TARGET kessaria APPEND PROPERTY LINK_DEPENDS ${_web}/storage.js ${_web}/page_app.js
-  ${_web}/board.js ${_web}/watch.js ${_later_names} ${_web}/later_files.js ${_title_sources}
-  ${_asyncify_only})
+  ${_web}/board.js ${_web}/watch.js ${_later_names} ${_music_names} ${_web}/later_files.js
+  ${_title_sources} ${_asyncify_only})
 # A name in the list that the link does not find fails the link, naming it.
 set_target_properties(kessaria PROPERTIES
   CXX_LINKER_LAUNCHER ${CMAKE_SOURCE_DIR}/tools/web/asyncify-link.sh)
@@ -132,7 +147,9 @@ endforeach()
 add_custom_command(OUTPUT ${_page}/sw.js
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/web/page-worker.py ${_web}/sw.js.in ${_page}
           ${_page_sources} kessaria.js kessaria.wasm kessaria.data kessaria-later.data
+          kessaria-music.data
   DEPENDS kessaria ${_page_copies} ${_web}/sw.js.in ${_page}/kessaria-later.data
+          ${_page}/kessaria-music.data
           ${CMAKE_SOURCE_DIR}/tools/web/page-worker.py
   COMMENT "Writing the page's service worker"
   VERBATIM)
@@ -140,7 +157,8 @@ add_custom_command(OUTPUT ${_page}/sw.js
 set(_twins_stamp "${CMAKE_BINARY_DIR}/page-twins.stamp")
 add_custom_command(OUTPUT ${_twins_stamp}
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/web/page-twins.py ${_page}
-          ${_page_sources} kessaria.js kessaria.wasm kessaria.data kessaria-later.data sw.js
+          ${_page_sources} kessaria.js kessaria.wasm kessaria.data kessaria-later.data
+          kessaria-music.data sw.js
   COMMAND ${CMAKE_COMMAND} -E touch ${_twins_stamp}
   DEPENDS ${_page}/sw.js ${CMAKE_SOURCE_DIR}/tools/web/page-twins.py
   COMMENT "Writing the page's compressed twins"

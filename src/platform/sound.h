@@ -10,11 +10,13 @@ int LoadSound(const char* path, int buffers);
 int StartSound(int sound, int playOnce, int fromStart);
 // Volume 0..255: gain 1000*log10(v/255) hundredths of a decibel; v <= 0 silent, above 255 as 255.
 int SetSoundVolume(int volume, int sound);
-// Replaces any music with the MP3 at path, looped (playType 3); -1 if it cannot be read.
+// Replaces any music with the MP3 at path, looped (playType 3); -1 if it cannot be read. Music
+// whose file is still on its way (the page's, which comes after the game's other files) starts
+// from its beginning once the file is in; until then the game goes on without it.
 int StartMusic(const char* path, int playType);
-// Stops the music.
+// Stops the music (and music waiting for its file).
 int HaltMusic();
-// 1 while music plays, else 0.
+// 1 while music plays or waits for its file, else 0.
 int IsMusicPlaying();
 
 // The volume keys (F5 / F6 lower / raise the sound effects, F7 / F8 the music) change the game's

@@ -14,8 +14,8 @@ const { picture, catchers, screenMatch, waitForScreen, percent } = require("./su
 const { serveFolder } = require("./support/serve");
 
 // The files the service worker keeps: the page's own but itself.
-const kCached = ["index.html", "kessaria-192.png", "kessaria-512.png", "kessaria-later.data", "kessaria.data",
-                 "kessaria.js", "kessaria.wasm", "manifest.json", "touch.js"];
+const kCached = ["index.html", "kessaria-192.png", "kessaria-512.png", "kessaria-later.data", "kessaria-music.data",
+                 "kessaria.data", "kessaria.js", "kessaria.wasm", "manifest.json", "touch.js"];
 // Standard-mapping buttons of the Gamepad API.
 const kPadA = 0;
 const kPadB = 1;

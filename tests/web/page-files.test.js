@@ -7,8 +7,8 @@ const path = require("node:path");
 const { test } = require("node:test");
 const { pageFolder } = require("./support/phone");
 
-const kPageFiles = ["index.html", "kessaria-192.png", "kessaria-512.png", "kessaria-later.data", "kessaria.data",
-                    "kessaria.js", "kessaria.wasm", "manifest.json", "sw.js", "touch.js"];
+const kPageFiles = ["index.html", "kessaria-192.png", "kessaria-512.png", "kessaria-later.data", "kessaria-music.data",
+                    "kessaria.data", "kessaria.js", "kessaria.wasm", "manifest.json", "sw.js", "touch.js"];
 const kMaxPageBytes = 4000000;
 
 // Besides the files, the compressed twins of some of them (FILE.br, FILE.gz), which a server

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Packs the game's files that the page fetches after the title (the stage's pictures and sounds,
-the music) into one file, and writes the script that names them for the page.
+"""Packs some of the game's files that the page fetches after the title into one file, and writes
+the script that names them for the page.
 
-Usage: page-later.py PACK NAMES.js NAME=SOURCE...
+Usage: page-later.py [--unawaited] PACK NAMES.js NAME=SOURCE...
 
 NAME is the file's path as the game opens it (res/img/box.png), SOURCE the file to pack under it.
 PACK is "KLF1", the header's length (4 bytes, little-endian), the header (UTF-8 JSON: a list of
-[NAME, size] in order) and the files' bytes one after the other. NAMES.js sets
-Module["kessariaLaterNames"] to the list of names, so the page knows which files to wait for
-before the pack is in, and Module["kessariaLaterBytes"] to the pack's size.
+[NAME, size] in order) and the files' bytes one after the other. NAMES.js adds the pack to
+Module["kessariaPacks"], in the order the scripts run (the order the page fetches the packs in):
+its file's name, its files' names, its size, and whether the game waits for a file of it that it
+opens before the pack is in (not with --unawaited: the music, which starts once it is in).
 """
 
 import json
@@ -19,7 +20,7 @@ import sys
 MAGIC = b"KLF1"
 
 
-def main(pack, names_js, pairs):
+def main(pack, names_js, pairs, awaited):
     entries = []
     for pair in pairs:
         name, sep, source = pair.partition("=")
@@ -35,16 +36,21 @@ def main(pack, names_js, pairs):
             f.write(data)
     size = os.path.getsize(pack + ".tmp")
     os.replace(pack + ".tmp", pack)
+    listed = {"pack": os.path.basename(pack), "names": [name for name, _ in entries],
+              "bytes": size, "awaited": awaited}
     with open(names_js + ".tmp", "w", encoding="utf-8") as f:
-        f.write("// The files the page fetches after the title"
-                " (written by tools/web/page-later.py).\n")
-        names = json.dumps([name for name, _ in entries])
-        f.write('Module["kessariaLaterNames"] = ' + names + ";\n")
-        f.write(f'Module["kessariaLaterBytes"] = {size};\n')
+        f.write("// A pack the page fetches after the title "
+                "(written by tools/web/page-later.py).\n")
+        f.write('(Module["kessariaPacks"] = Module["kessariaPacks"] || []).push(' +
+                json.dumps(listed) + ");\n")
     os.replace(names_js + ".tmp", names_js)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 4:
+    args = sys.argv[1:]
+    awaited = not (args and args[0] == "--unawaited")
+    if not awaited:
+        args = args[1:]
+    if len(args) < 3:
         sys.exit(__doc__.strip())
-    main(sys.argv[1], sys.argv[2], sys.argv[3:])
+    main(args[0], args[1], args[2:], awaited)

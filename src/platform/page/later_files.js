@@ -1,21 +1,40 @@
-// The game's files that its title does not need (the stage's pictures and sounds, the music),
-// fetched in one pack (kessaria-later.data) once the program runs, so the title shows after the
-// title's own files alone; the pack's files are written into the in-memory file system, and a
-// file the game opens before they are in waits for them (later_files_web.cpp). A pack that does
-// not come is asked for again a few times, then given up with a line on the page.
+// The game's files that its title does not need, fetched once the program runs, so the title
+// shows after the title's own files alone: first kessaria-later.data (the stage's pictures and
+// sounds, the second mode's title), then kessaria-music.data (the music), one pack after the other
+// as Module["kessariaPacks"] lists them. A pack's files are written into the in-memory file system
+// as it arrives whole. A file of an awaited pack that the game opens before then waits for it
+// (later_files_web.cpp); the music waits for nothing: a tune asked for before its pack is in
+// starts once it is. A pack that does not come is asked for again a few times, then given up with
+// a line on the page.
 (function () {
-  var kPack = "kessaria-later.data";
   var kTries = 4;
   var kRetryMs = 1500;
-  var names = {};
-  (Module["kessariaLaterNames"] || []).forEach(function (name) { names[name] = true; });
 
+  var packs = (Module["kessariaPacks"] || []).map(function (listed) {
+    var names = {};
+    listed.names.forEach(function (name) { names[name] = true; });
+    return {
+      file: listed.pack,
+      names: names,
+      awaited: listed.awaited,
+      total: listed.bytes,
+      loaded: 0,       // bytes of the pack received so far
+      done: false,     // the files are in
+      failed: false,   // the pack was given up
+    };
+  });
+  var awaited = packs.filter(function (pack) { return pack.awaited; });
+  var music = packs.filter(function (pack) { return !pack.awaited; });
+
+  // done, failed, loaded and total are those of the awaited packs (the stage's files); music the
+  // same of the music's pack.
   var later = {
-    done: false,      // the files are in
-    failed: false,    // the pack was given up
-    loaded: 0,        // bytes of the pack received so far
-    total: Module["kessariaLaterBytes"] || 0,
+    done: awaited.length === 0,
+    failed: false,
+    loaded: 0,
+    total: awaited.reduce(function (sum, pack) { return sum + pack.total; }, 0),
     waiting: false,   // the game waits for one of the files
+    music: { done: music.length === 0, failed: false },
   };
   Module["kessariaLater"] = later;
 
@@ -39,7 +58,28 @@
     tell("Loading the game… " + kilobytes(later.loaded) + " of " + kilobytes(later.total));
   }
 
-  // The name of path as the pack lists it (relative to the program's folder, the root).
+  function sum(list, key) {
+    return list.reduce(function (n, pack) { return n + pack[key]; }, 0);
+  }
+
+  function every(list, key) {
+    return list.every(function (pack) { return pack[key]; });
+  }
+
+  function some(list, key) {
+    return list.some(function (pack) { return pack[key]; });
+  }
+
+  // Brings later's own figures up to date with its packs'.
+  function note() {
+    later.loaded = sum(awaited, "loaded");
+    later.done = every(awaited, "done");
+    later.failed = some(awaited, "failed");
+    later.music.done = every(music, "done");
+    later.music.failed = some(music, "failed");
+  }
+
+  // The name of path as the packs list it (relative to the program's folder, the root).
   function nameOf(path) {
     var name = String(path);
     while (name.indexOf("./") === 0) name = name.slice(2);
@@ -47,12 +87,28 @@
     return name;
   }
 
-  // Whether path is one of the files on their way. Once they are given up, asking for one of
-  // them shows the line that says so again (the game opens them as it starts a game).
+  function packOf(path) {
+    var name = nameOf(path);
+    for (var i = 0; i < packs.length; ++i) {
+      if (packs[i].names[name] === true) return packs[i];
+    }
+    return null;
+  }
+
+  // Whether path is one of the files on their way that the game waits for. Once they are given
+  // up, asking for one of them shows the line that says so again (the game opens them as it
+  // starts a game).
   later.pending = function (path) {
-    if (later.done || names[nameOf(path)] !== true) return false;
-    if (later.failed) tell(later.failure);
-    return !later.failed;
+    var pack = packOf(path);
+    if (!pack || !pack.awaited || pack.done) return false;
+    if (pack.failed) tell(later.failure);
+    return !pack.failed;
+  };
+
+  // Whether path is one of the files still on their way, awaited or not; asks nothing else.
+  later.coming = function (path) {
+    var pack = packOf(path);
+    return Boolean(pack && !pack.done && !pack.failed);
   };
 
   // After a wait the status line says again what the page last put on it (index.html keeps
@@ -74,7 +130,7 @@
 
   // The pack's files from its bytes: "KLF1", the header's length, the header ([name, size]...),
   // then the files. Throws on a pack that does not hold what its header says.
-  function unpack(bytes) {
+  function unpack(pack, bytes) {
     var magic = String.fromCharCode(bytes[0], bytes[1], bytes[2], bytes[3]);
     if (bytes.length < 8 || magic !== "KLF1") throw new Error("not a pack of the game's files");
     var headerLength = new DataView(bytes.buffer, bytes.byteOffset + 4, 4).getUint32(0, true);
@@ -84,7 +140,7 @@
     var files = header.map(function (entry) {
       var name = entry[0];
       var size = entry[1];
-      if (typeof name !== "string" || names[name] !== true || !(size >= 0) || at + size > bytes.length) {
+      if (typeof name !== "string" || pack.names[name] !== true || !(size >= 0) || at + size > bytes.length) {
         throw new Error("the pack does not hold what it lists");
       }
       var file = { name: name, bytes: bytes.subarray(at, at + size) };
@@ -95,10 +151,11 @@
     return files;
   }
 
-  function fetchPack() {
-    later.loaded = 0;
-    return fetch(kPack).then(function (response) {
-      if (!response.ok) throw new Error(kPack + ": " + response.status);
+  function fetchPack(pack) {
+    pack.loaded = 0;
+    note();
+    return fetch(pack.file).then(function (response) {
+      if (!response.ok) throw new Error(pack.file + ": " + response.status);
       if (!response.body || !response.body.getReader) return response.arrayBuffer();
       var reader = response.body.getReader();
       var parts = [];
@@ -106,45 +163,55 @@
         return reader.read().then(function (step) {
           if (step.done) return;
           parts.push(step.value);
-          later.loaded += step.value.length;
+          pack.loaded += step.value.length;
+          note();
           showProgress();
           return next();
         });
       }
       return next().then(function () {
-        var bytes = new Uint8Array(later.loaded);
+        var bytes = new Uint8Array(pack.loaded);
         var at = 0;
         parts.forEach(function (part) { bytes.set(part, at); at += part.length; });
         return bytes.buffer;
       });
     }).then(function (buffer) {
-      unpack(new Uint8Array(buffer)).forEach(function (file) {
+      unpack(pack, new Uint8Array(buffer)).forEach(function (file) {
         var path = "/" + file.name;
         FS.mkdirTree(PATH.dirname(path));
         FS.writeFile(path, file.bytes);
       });
-      later.done = true;
-      if (later.waiting) tellPagesLine();
+      pack.done = true;
+      note();
+      if (pack.awaited && later.waiting) tellPagesLine();
     });
   }
 
-  function load(tries) {
-    fetchPack().catch(function (error) {
-      console.warn("kessaria: the game's files did not load", error);
+  // Fetches the pack, trying again a few times; resolves once it is in or given up.
+  function load(pack, tries) {
+    return fetchPack(pack).catch(function (error) {
+      console.warn("kessaria: the game's files did not load (" + pack.file + ")", error);
       if (tries > 1) {
-        setTimeout(function () { load(tries - 1); }, kRetryMs);
-        return;
+        return new Promise(function (resolve) { setTimeout(resolve, kRetryMs); }).then(function () {
+          return load(pack, tries - 1);
+        });
       }
-      later.failed = true;
-      later.failure = "The game's pictures and sounds did not load: reload the page to try again.";
-      tell(later.failure);
+      pack.failed = true;
+      note();
+      if (pack.awaited) {
+        later.failure = "The game's pictures and sounds did not load: reload the page to try again.";
+        tell(later.failure);
+      }
     });
   }
 
-  // Once the program runs (the title's files and the program are in), the rest follows.
+  // Once the program runs (the title's files and the program are in), the rest follows, one pack
+  // at a time, so the music takes no bandwidth from the stage's files.
   var initialized = Module["onRuntimeInitialized"];
   Module["onRuntimeInitialized"] = function () {
     if (initialized) initialized();
-    load(kTries);
+    packs.reduce(function (before, pack) {
+      return before.then(function () { return load(pack, kTries); });
+    }, Promise.resolve());
   };
 })();

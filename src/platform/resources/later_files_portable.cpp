@@ -4,3 +4,7 @@
 bool WaitForLaterFile(const char* /*path*/) {
   return false;
 }
+
+bool LaterFileComing(const char* /*path*/) {
+  return false;
+}

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/resource_file.h"
+#include "platform/resources/later_files.h"
 #include "platform/scripted.h"
 #include "platform/scripted/scripted_state.h"
 #include "platform/sound.h"
@@ -45,7 +46,10 @@ struct Music {
   std::vector<uint8_t> bytes;  // an archive member's, kept alive while the mixer streams them
   Mix_Music* music = nullptr;
   bool playing = false;  // without a device (or scripted): started and not halted
-  std::string path;      // without a device: what was started, for a device opened later
+  // Asked for while its file was on its way (the page's music comes after the game's other
+  // files): it starts, from its beginning, once the file is in.
+  bool waiting = false;
+  std::string path;  // without a device, or waiting: what was started
   int playType = 0;
 };
 
@@ -153,6 +157,18 @@ void FreeMusic() {
   g_music = Music{};
 }
 
+// Plays the music on the open device or, when its file is still on its way, keeps it asked for
+// until the file is in; false (and no music) when it can be neither.
+bool BeginMusic(const char* path, int playType) {
+  if (PlayMusic(path, playType)) return true;
+  FreeMusic();
+  if (!LaterFileComing(path)) return false;
+  g_music.waiting = true;
+  g_music.path = path;
+  g_music.playType = playType;
+  return true;
+}
+
 void CloseMixer() {
   Mix_CloseAudio();
   Mix_Quit();
@@ -201,8 +217,15 @@ void OpenDeferredAudio() {
   if (g_music.playing) {
     const Music asked = std::move(g_music);
     g_music = Music{};
-    if (!PlayMusic(asked.path.c_str(), asked.playType)) FreeMusic();
+    BeginMusic(asked.path.c_str(), asked.playType);
   }
+}
+
+void StartArrivedMusic() {
+  if (!g_music.waiting || LaterFileComing(g_music.path.c_str())) return;
+  const Music asked = std::move(g_music);
+  g_music = Music{};
+  if (!PlayMusic(asked.path.c_str(), asked.playType)) FreeMusic();
 }
 
 void CloseAudio() {
@@ -323,17 +346,13 @@ int StartMusic(const char* path, int playType) {
   FreeMusic();
   if (!path) return -1;
   if (!g_audio) {
-    if (!FileReadable(path)) return -1;
+    if (!FileReadable(path) && !LaterFileComing(path)) return -1;
     g_music.playing = true;
     g_music.path = name;
     g_music.playType = playType;
     return 0;
   }
-  if (!PlayMusic(path, playType)) {
-    FreeMusic();
-    return -1;
-  }
-  return 0;
+  return BeginMusic(path, playType) ? 0 : -1;
 }
 
 int HaltMusic() {
@@ -343,6 +362,6 @@ int HaltMusic() {
 }
 
 int IsMusicPlaying() {
-  if (g_audio) return g_music.music && Mix_PlayingMusic() ? 1 : 0;
+  if (g_audio) return (g_music.music && Mix_PlayingMusic()) || g_music.waiting ? 1 : 0;
   return g_music.playing ? 1 : 0;
 }

@@ -11,6 +11,9 @@ void DeferAudio();
 // Opens the mixer put off by DeferAudio, decodes the sounds recorded so far with their volumes,
 // and starts the recorded music from its beginning; does nothing when nothing was put off.
 void OpenDeferredAudio();
+// Starts, from its beginning, music that StartMusic was asked for while its file was on its way,
+// once the file is in; drops it if the file was given up (every frame, PumpMessages).
+void StartArrivedMusic();
 // Stops all sound and music and releases every sound handle (PlatformEnd).
 void CloseAudio();
 // True while a mixer device is open.

@@ -243,6 +243,7 @@ int PumpMessages() {
   StartTouchFrame();
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
+  StartArrivedMusic();
   ReportScreenshots();
   // While the window is minimised or in the background, the game stands still. The wait looks
   // again now and then: some window systems report a focus change only on a later pump.

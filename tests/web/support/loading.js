@@ -15,12 +15,21 @@ const kNetworks = {
 
 // Runs in the page ahead of its scripts: notes the time (from navigation) of the first frame
 // presented once the game's title has named the window "Kessaria" after its "Now loading..."
-// (the title scene does so right after loading its first frame's pictures). A frame is
-// presented when SDL clears its WebGL picture, or puts its software picture.
+// (the title scene does so right after loading its first frame's pictures), and that of the first
+// frame presented while a game is on (the body's in-game class, set as the stage starts; no frame
+// is presented while it waits for its files). A frame is presented when SDL clears its WebGL
+// picture, or puts its software picture. The page's service worker is not registered: it would
+// fetch the page's files on a network of its own, which the tab's throttling does not reach, and
+// hand the page the files that come after the title from there (on a phone it shares the one
+// network).
 function noteTitleFrame() {
+  if (window.ServiceWorkerContainer) {
+    ServiceWorkerContainer.prototype.register = () => Promise.reject(new Error("no worker while measuring"));
+  }
   let loading = false;
   let titled = false;
   window.__titleFrameMs = undefined;
+  window.__stageFrameMs = undefined;
   const title = Object.getOwnPropertyDescriptor(Document.prototype, "title");
   Object.defineProperty(Document.prototype, "title", {
     configurable: true,
@@ -34,6 +43,10 @@ function noteTitleFrame() {
   });
   const note = () => {
     if (titled && window.__titleFrameMs === undefined) window.__titleFrameMs = performance.now();
+    if (window.__stageFrameMs === undefined && document.body &&
+        document.body.classList.contains("kessaria-in-game")) {
+      window.__stageFrameMs = performance.now();
+    }
   };
   for (const type of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
     if (!type) continue;

@@ -36,6 +36,9 @@
     waiting: false,   // the game waits for one of the files
     music: { done: music.length === 0, failed: false },
   };
+  // Resolves once every pack is in or given up (page_app.js registers the service worker then).
+  var settle;
+  later.settled = new Promise(function (resolve) { settle = resolve; });
   Module["kessariaLater"] = later;
 
   function tell(text) {
@@ -212,6 +215,6 @@
     if (initialized) initialized();
     packs.reduce(function (before, pack) {
       return before.then(function () { return load(pack, kTries); });
-    }, Promise.resolve());
+    }, Promise.resolve()).then(settle);
   };
 })();

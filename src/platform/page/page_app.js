@@ -1,7 +1,9 @@
 // The page as an app on a device. Once the program, its data and the saved files have loaded
-// (just before the game starts), the page's service worker (sw.js beside the page) is registered,
-// or checked for a newer build; only then, so that a newer build's worker never answers this
-// page's own loads with the newer build's files. Browsers allow workers on HTTPS and on localhost
+// (just before the game starts) and the packs that follow the title are in (later_files.js), the
+// page's service worker (sw.js beside the page) is registered, or checked for a newer build; only
+// then, so that a newer build's worker never answers this page's own loads with the newer build's
+// files, and so that on a first visit its downloads of every file take nothing from the page's
+// own on a slow network. Browsers allow workers on HTTPS and on localhost
 // only; elsewhere the page runs as before, online. When a newer build's worker takes over while
 // the page runs an older one, the page says so at the title, and a tap on that line reloads into
 // the new build. In full screen the page asks for landscape, where the browser allows it, and
@@ -81,6 +83,11 @@
   var initialized = Module["onRuntimeInitialized"];
   Module["onRuntimeInitialized"] = function () {
     if (initialized) initialized();
-    register();
+    var later = Module["kessariaLater"];
+    if (later && later.settled) {
+      later.settled.then(register);
+    } else {
+      register();
+    }
   };
 })();

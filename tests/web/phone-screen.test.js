@@ -175,11 +175,13 @@ describe("the page on a phone's screen", () => {
       // The first play shows the how-to page first: the touch version, its letters (the capital T
       // of its first line, measured in the art) at least as tall as those of 12 px text.
       await screen.loadImages(page, ["img/howto_touch.png", "img/howto.png"]);
+      // Tapped again only while the title still shows: a tap taken as the how-to fades in (slow
+      // on a busy machine) would go on past it into a game.
       let howto = { ok: false };
       for (let attempt = 0; attempt < 4 && !howto.ok; ++attempt) {
         await phone.sleep(1000);
-        await tapPicture(page, 200, 200);
-        howto = await waitForPicture(page, "img/howto_touch.png", 0.7, 4000);
+        if (await screen.pictureMatch(page, "img/title_bg.png") >= 0.5) await tapPicture(page, 200, 200);
+        howto = await waitForPicture(page, "img/howto_touch.png", 0.7, 6000);
       }
       assert.ok(howto.ok, `the first play shows the touch how-to: ${JSON.stringify(howto)}`);
       await page.screenshot({ path: path.join(kShots, "phone-screen-portrait-howto.png") });

@@ -183,6 +183,12 @@ describe("the page on a phone's screen", () => {
         if (await screen.pictureMatch(page, "img/title_bg.png") >= 0.5) await tapPicture(page, 200, 200);
         howto = await waitForPicture(page, "img/howto_touch.png", 0.7, 6000);
       }
+      if (!howto.ok) {
+        // What the page shows instead, for the failure's line.
+        howto.stage = await screen.pictureMatch(page, "img/fire_BG.png");
+        howto.status = await page.evaluate(() => document.getElementById("status").textContent);
+        await page.screenshot({ path: path.join(kShots, "phone-screen-portrait-howto-missing.png") });
+      }
       assert.ok(howto.ok, `the first play shows the touch how-to: ${JSON.stringify(howto)}`);
       await page.screenshot({ path: path.join(kShots, "phone-screen-portrait-howto.png") });
       const desktopHowto = await screen.pictureMatch(page, "img/howto.png");

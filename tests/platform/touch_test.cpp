@@ -340,6 +340,17 @@ TEST_F(Touch, TitleTapDuringAFadeHoldsEnterUntilAFrameThatReadsKeys) {
   // While the keys are read, a tap lets go as usual; the mode line's keys are never held over.
   EXPECT_EQ(Tap(300, 200), KEY_RETURN);
   EXPECT_EQ(HeldKey(), 0);
+  // A finger that goes down while the keys are read and comes up only in the fade its start
+  // began was read already: it is let go, not held for the next menu (the how-to page).
+  SetTouchLayout(menu);
+  PushFinger(SDL_FINGERDOWN, 300, 200);
+  NextFrame();
+  EXPECT_EQ(HeldKey(), KEY_RETURN);
+  SetTouchLayout(menu);  // the frame that reads it
+  SetTouchLayout(fading);
+  PushFinger(SDL_FINGERUP, 300, 200);
+  NextFrame();
+  EXPECT_EQ(HeldKey(), 0);
   fading.modeLine = PixelRect{430, 370, 200, 68};
   fading.modeLineKey = KEY_DOWN;
   SetTouchLayout(fading);

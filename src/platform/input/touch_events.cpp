@@ -22,7 +22,8 @@ struct Pointer {
   bool down = false;
   SDL_TouchID device = 0;
   SDL_FingerID finger = 0;
-  int code = 0;  // the key it holds; 0 while it lies outside every zone
+  int code = 0;       // the key it holds; 0 while it lies outside every zone
+  bool read = false;  // a frame that read the keys has seen it held
 };
 
 std::array<Pointer, kMaxPointers> g_pointers{};
@@ -71,7 +72,10 @@ void Move(SDL_TouchID device, SDL_FingerID finger, float fx, float fy) {
 void Up(SDL_TouchID device, SDL_FingerID finger) {
   Pointer* p = Find(device, finger);
   if (p == nullptr) return;
-  if (p->code == KEY_RETURN && g_layout.scene == TouchScene::kTitle && !g_layout.keysRead) {
+  // Only a tap that no frame has read yet is kept: one the menu has acted on is done, and kept
+  // it would act again at the next menu (a tap of a few frames would skip the how-to page).
+  if (p->code == KEY_RETURN && g_layout.scene == TouchScene::kTitle && !g_layout.keysRead &&
+      !p->read) {
     ++g_keptStarts;
   } else if (p->code != 0) {
     ReleaseTouchKey(p->code);
@@ -96,6 +100,11 @@ bool MouseFraction(int x, int y, float& fx, float& fy) {
 }  // namespace
 
 void SetTouchLayout(const TouchLayout& layout) {
+  if (layout.keysRead) {
+    for (Pointer& p : g_pointers) {
+      if (p.down) p.read = true;
+    }
+  }
   if (layout == g_layout) return;
   const bool sceneChanged = layout.scene != g_layout.scene;
   g_layout = layout;

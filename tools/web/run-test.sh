@@ -27,7 +27,7 @@ for file in "$TESTS"/*.test.js; do
   name="$(basename "$file")"
   echo "== page tests: $name"
   start=$SECONDS
-  if ! KESSARIA_PAGE="$BUILD" NODE_PATH="$HERE/node_modules" node --test --test-reporter=spec "$file"; then
+  if ! KESSARIA_PAGE="$BUILD" NODE_PATH="$HERE/node_modules" node --test "$file"; then
     failed+=("$name")
   fi
   echo "== page tests: $name took $((SECONDS - start)) s"

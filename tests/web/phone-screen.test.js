@@ -48,7 +48,7 @@ const scalingMode = (page) => page.evaluate(() => document.body.dataset.scaling 
 // border lies there (upright at ratio 3 sharp is 640 device px of 1170).
 async function leftEdgeIsBlack(page) {
   await screen.picture(page, { whole: true });
-  const [r, g, b] = await page.evaluate(() => window.__screen.pixel(20, 240));
+  const [r, g, b] = await page.evaluate(() => window.__pixels.pixel(20, 240));
   return r + g + b < 30;
 }
 
@@ -194,7 +194,7 @@ describe("the page on a phone's screen", () => {
       const desktopHowto = await screen.pictureMatch(page, "img/howto.png");
       assert.ok(desktopHowto < howto.m - 0.05, `not the keyboard's how-to (${desktopHowto} vs ${howto.m})`);
       const letters = await page.evaluate((width) => {
-        const art = window.__screen.images["img/howto_touch.png"];
+        const art = window.__pixels.image("img/howto_touch.png");
         let top = -1;
         let bottom = -1;
         for (let y = 92; y < 124; ++y) {

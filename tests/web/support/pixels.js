@@ -25,6 +25,7 @@ function installPixelHelpers() {
   const images = {};
   window.__pixels = {
     has: (file) => file in images,
+    image: (file) => images[file],
     async shot(base64) {
       this.current = await decode(fromBase64(base64));
     },
@@ -50,6 +51,11 @@ function installPixelHelpers() {
         }
       }
       return counted ? same / counted : 0;
+    },
+    // The picture's pixel at x, y as [r, g, b].
+    pixel(x, y) {
+      const i = (y * this.current.width + x) * 4;
+      return [this.current.data[i], this.current.data[i + 1], this.current.data[i + 2]];
     },
   };
 }

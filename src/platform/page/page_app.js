@@ -30,15 +30,15 @@
     style.textContent =
         // Beside the picture, under the Board button; in a tall window at the bottom, where
         // the game's buttons stand in a game.
-        "#update-line{position:fixed;z-index:4;top:60px;left:8px;max-width:150px;min-height:44px;" +
-        "padding:4px 12px;font:16px sans-serif;color:#fff;background:#234;" +
-        "border:1px solid #9cf;border-radius:6px;cursor:pointer}" +
+        // Its look is the page's buttons' (index.html's .page-button).
+        "#update-line{position:fixed;z-index:4;top:60px;left:8px;max-width:150px}" +
         "@media (max-aspect-ratio:1/1){#update-line{top:auto;bottom:10px;left:10px;max-width:none}}" +
         // At the title only, never over a game.
         "body.kessaria-in-game #update-line{display:none}";
     document.head.appendChild(style);
     var line = document.createElement("button");
     line.id = "update-line";
+    line.className = "page-button";
     line.type = "button";
     line.textContent = "New version: reload";
     line.addEventListener("click", function () { location.reload(); });
